@@ -9,12 +9,12 @@
 #include <new>
 #include <utility>
 
+#include "control/base/FingerTemplateTables.h"
 #include "control/card/CardOperations.h"
 #include "control/card/TemplateCipher.h"
 #include "control/core/ControlMessages.h"
 #include "control/core/DialogPlacement.h"
 #include "control/core/EngineStart.h"
-#include "control/core/FingerTemplateTables.h"
 #include "control/core/FormFont.h"
 #include "control/core/QtMessagePresenter.h"
 #include "control/dialogs/Check.h"

@@ -26,8 +26,8 @@
 #include <memory>
 #include <string>
 
+#include "control/base/MessagePresenter.h"
 #include "control/core/LumoForm.h"
-#include "control/core/MessagePresenter.h"
 #include "control/resources/Lumo_TLB.h"
 #include "engine/IFPEngine.h"
 #include "platform/com/ComObject.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <exception>
 
-#include "control/core/FingerTemplateTables.h"
+#include "control/base/FingerTemplateTables.h"
 #include "control/dialogs/ImgFinger.h"
 #include "control/dialogs/LedLamp.h"
 #include "control/dialogs/Sound.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "control/core/FingerTemplateTables.h"
+#include "control/base/FingerTemplateTables.h"
 #include "control/dialogs/ImgFinger.h"
 #include "control/dialogs/Sound.h"
 #include "control/language/LangStr.h"

@@ -8,7 +8,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "control/core/FingerTemplateTables.h"
+#include "control/base/FingerTemplateTables.h"
 #include "control/dialogs/Check.h"
 #include "control/dialogs/HandMap.h"
 #include "control/dialogs/ImgFinger.h"
