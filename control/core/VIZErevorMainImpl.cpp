@@ -355,9 +355,9 @@ HRESULT TLumoMain::Register(VARIANT_BOOL* Result) {
         m_engine->setIsRegister(true);
         placeOverUsersWindow(dialog);
         dialog.exec();
-        m_checkFinger = dialog.FingerFlags;
-        m_fingerIndex = dialog.FingerIndex;
-        m_registerTemplate = dialog.TemplateText;
+        m_checkFinger = dialog.FingerFlags();
+        m_fingerIndex = dialog.FingerIndex();
+        m_registerTemplate = dialog.TemplateText();
         *Result = toVariantBool(!m_registerTemplate.empty());
     });
 }
