@@ -13,11 +13,12 @@ import unittest
 ARGS = None
 
 
-def run_check(source, graph=None):
+def run_check(source, graph=None, *extra):
     command = [sys.executable, os.path.join(ARGS.source, "scripts", "check-layers"),
                "--source", source]
     if graph:
         command += ["--graph", graph]
+    command += list(extra)
     done = subprocess.run(command, capture_output=True, text=True)
     return done.returncode, done.stdout + done.stderr
 
@@ -122,6 +123,23 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertEqual(code, 1, output)
                 self.assertIn(target, output)
                 self.assertIn(says, output)
+
+    def test_an_include_without_a_link_is_a_note_or_with_require_links_a_fault(self):
+        # The card dialogs include the skinned message box; drop their link to app_skin.
+        lines = []
+        for line in self.graph_lines:
+            fields = line.split("\t")
+            if fields[0] == "app_card":
+                fields[2] = ";".join(l for l in fields[2].split(";") if l != "app_skin")
+            lines.append("\t".join(fields))
+        graph = self.write_graph(lines)
+        note = "target app_card includes headers of app_skin without linking it"
+        code, output = run_check(self.base, graph)
+        self.assertEqual(code, 0, output)
+        self.assertIn("note: " + note, output)
+        code, output = run_check(self.base, graph, "--require-links")
+        self.assertEqual(code, 1, output)
+        self.assertIn(note, output)
 
     def test_an_unreadable_graph_is_an_error_not_a_pass(self):
         graph = self.write_graph(["not a graph line"])
