@@ -146,9 +146,7 @@ void TFMRegister::FormCreate() {
     language::applyLanguageCharset(*this);
     m_msg->move(20, spanish ? 158 : 166);
     m_progress.open();
-    showLights(0);
-    m_msg->hide();
-    m_count->hide();
+    hideProgress();
     m_ellipse->hide();
     setWindowTitle(msg(MsgKey::sRegisterTitle));
     m_msg->setText(msg(MsgKey::sEnrollMessage));
@@ -165,6 +163,10 @@ void TFMRegister::FormCreate() {
 
 void TFMRegister::ResetProgress() {
     m_progress.resetProgress();
+    hideProgress();
+}
+
+void TFMRegister::hideProgress() {
     showLights(0);
     m_msg->hide();
     m_count->hide();
@@ -288,9 +290,7 @@ void TFMRegister::ImgFingerClick() {
     }
     const bool enroll = m_progress.pick(f, m_imgFinger->CurColor() == kEnrolled);
     m_ellipse->hide();
-    showLights(0);
-    m_msg->hide();
-    m_count->hide();
+    hideProgress();
     if (!enroll) return;
     m_progress.enrollmentStarted(Engine->EnrollCount());
     showHint();
@@ -381,9 +381,7 @@ void TFMRegister::DoEnroll(bool success, const engine::TemplateValue&) {
         repaintFingers();
         PlaySound("RegFail.wav", false);
     }
-    showLights(0);
-    m_msg->hide();
-    m_count->hide();
+    hideProgress();
     if (m_ok->isHidden()) {
         // Auto register: close once this handler has returned.
         QMetaObject::invokeMethod(

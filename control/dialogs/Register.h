@@ -101,6 +101,8 @@ private:
     void showHint();
     void repaintFingers();
     void showLights(int stage);
+    // The lights and the progress line hidden, as after ResetProgress.
+    void hideProgress();
     void paintFinger(int finger, const QColor& color);
     // Shows a picture in the image area; white is see-through where see-through is asked.
     void showEllipsePicture(const QImage& picture, bool whiteTransparent);
