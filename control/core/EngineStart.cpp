@@ -2,8 +2,8 @@
 
 #include <exception>
 
+#include "control/base/MessagePresenter.h"
 #include "control/core/ControlMessages.h"
-#include "control/core/MessagePresenter.h"
 #include "engine/IFPEngine.h"
 
 namespace lumo::control {

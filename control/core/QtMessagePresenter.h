@@ -4,7 +4,7 @@
 // (closing a box with Esc or the title bar answers No or Ok).
 #pragma once
 
-#include "control/core/MessagePresenter.h"
+#include "control/base/MessagePresenter.h"
 
 namespace lumo::control {
 

@@ -9,21 +9,22 @@
 #include <new>
 #include <utility>
 
+#include "control/base/FingerTemplateTables.h"
 #include "control/card/CardOperations.h"
 #include "control/card/TemplateCipher.h"
 #include "control/core/ControlMessages.h"
 #include "control/core/DialogPlacement.h"
 #include "control/core/EngineStart.h"
-#include "control/core/FingerTemplateTables.h"
-#include "control/core/FormFont.h"
+#include "control/core/MemberErrors.h"
+#include "control/core/MemberGuard.h"
 #include "control/core/QtMessagePresenter.h"
 #include "control/dialogs/Check.h"
 #include "control/dialogs/ImgFinger.h"
 #include "control/dialogs/Register.h"
 #include "control/language/LangStr.h"
 #include "control/resources/LumoMembers.h"
+#include "platform/com/Bstr.h"
 #include "platform/com/ComError.h"
-#include "platform/com/ErrorGuard.h"
 #include "platform/win/SystemDirectory.h"
 
 namespace lumo::control {
@@ -31,37 +32,16 @@ namespace lumo::control {
 using com::Bstr;
 using com::ComError;
 using com::ComPtr;
+using member::guarded;
+using member::requireOut;
+using member::toVariantBool;
 
 namespace {
-
-constexpr const char* kSource = "Lumo.LumoMain";
-
-VARIANT_BOOL toVariantBool(bool b) { return b ? VARIANT_TRUE : VARIANT_FALSE; }
-
-// Runs a member body: any error becomes a failing HRESULT with the message as error info.
-template <class Body>
-HRESULT guarded(Body&& body) noexcept {
-    return com::guarded(std::forward<Body>(body), kSource, IID_ILumoMain);
-}
-
-template <class T>
-void requireOut(T* p) {
-    if (!p) throw ComError(E_POINTER, "A result pointer is null");
-}
 
 void setByteArray(VARIANT* out, const engine::TemplateValue& bytes) {
     SAFEARRAY* array = com::byteArrayFromVector(bytes);
     V_VT(out) = VT_ARRAY | VT_UI1;
     V_ARRAY(out) = array;
-}
-
-QColor fromOleColor(OLE_COLOR c) {
-    // OLE colours are 0x00BBGGRR; system colours (high bit set) are not used on this form.
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
-OLE_COLOR toOleColor(const QColor& c) {
-    return OLE_COLOR(c.red()) | (OLE_COLOR(c.green()) << 8) | (OLE_COLOR(c.blue()) << 16);
 }
 
 }  // namespace
@@ -164,6 +144,34 @@ void TLumoMain::showError(const std::string& text) {
 
 bool TLumoMain::EnsureEngine() { return ensureEngine(*m_engine, *m_presenter, m_form); }
 
+template <class Work>
+bool TLumoMain::withErrorPolicy(std::string_view member, Work&& work) {
+    const MemberErrors entry = memberErrors(member);
+    if (entry.policy == ErrorPolicy::PassOn) {
+        work();
+        return true;
+    }
+    try {
+        work();
+        return true;
+    } catch (const std::exception& e) {
+        switch (entry.policy) {
+            case ErrorPolicy::Box:
+                showError(std::string(entry.prefix) + e.what());
+                break;
+            case ErrorPolicy::DataWarning:
+                m_presenter->show(m_form.data(), {MessageIcon::Warning,
+                                                  language::langStr(language::MsgKey::sFPDataErr),
+                                                  MessageButtons::Ok});
+                break;
+            case ErrorPolicy::Swallow:
+            case ErrorPolicy::PassOn:
+                break;
+        }
+        return false;
+    }
+}
+
 // --- IDispatch -----------------------------------------------------------------------------
 
 HRESULT TLumoMain::GetTypeInfoCount(UINT* pctinfo) {
@@ -187,143 +195,6 @@ HRESULT TLumoMain::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags,
                           UINT* puArgErr) {
     return lumoMemberTable().invoke(static_cast<ILumoMain&>(*this), dispIdMember, riid, wFlags,
                                     pDispParams, pVarResult, pExcepInfo, puArgErr);
-}
-
-// --- inherited form properties --------------------------------------------------------------
-// Plain accessors: they cannot fail, apart from a null result pointer.
-
-#define LUMO_GET_FIELD(Name, Type, expr)         \
-    HRESULT TLumoMain::get_##Name(Type* Value) { \
-        if (!Value) return E_POINTER;            \
-        *Value = (expr);                         \
-        return S_OK;                             \
-    }
-
-LUMO_GET_FIELD(Visible, VARIANT_BOOL, toVariantBool(m_form && m_form->isVisible()))
-HRESULT TLumoMain::put_Visible(VARIANT_BOOL Value) {
-    if (m_form) m_form->setVisible(Value != VARIANT_FALSE);
-    return S_OK;
-}
-LUMO_GET_FIELD(AutoScroll, VARIANT_BOOL, toVariantBool(m_autoScroll))
-HRESULT TLumoMain::put_AutoScroll(VARIANT_BOOL Value) {
-    m_autoScroll = Value != VARIANT_FALSE;
-    return S_OK;
-}
-LUMO_GET_FIELD(AutoSize, VARIANT_BOOL, toVariantBool(m_autoSize))
-HRESULT TLumoMain::put_AutoSize(VARIANT_BOOL Value) {
-    m_autoSize = Value != VARIANT_FALSE;
-    return S_OK;
-}
-LUMO_GET_FIELD(AxBorderStyle, TxActiveFormBorderStyle, m_axBorderStyle)
-HRESULT TLumoMain::put_AxBorderStyle(TxActiveFormBorderStyle Value) {
-    m_axBorderStyle = Value;
-    return S_OK;
-}
-
-HRESULT TLumoMain::get_Caption(BSTR* Value) {
-    return guarded([&] {
-        requireOut(Value);
-        *Value = nullptr;
-        *Value = com::allocBstr(m_form ? m_form->windowTitle().toStdString() : std::string());
-    });
-}
-
-HRESULT TLumoMain::put_Caption(BSTR Value) {
-    return guarded([&] {
-        if (m_form) m_form->setWindowTitle(QString::fromStdString(com::bstrToUtf8(Value)));
-    });
-}
-
-LUMO_GET_FIELD(Color, OLE_COLOR,
-               toOleColor(m_form ? m_form->palette().color(QPalette::Window) : QColor(Qt::white)))
-HRESULT TLumoMain::put_Color(OLE_COLOR Value) {
-    if (m_form) {
-        QPalette pal = m_form->palette();
-        pal.setColor(QPalette::Window, fromOleColor(Value));
-        m_form->setPalette(pal);
-    }
-    return S_OK;
-}
-
-HRESULT TLumoMain::get_Font(IFontDisp** Value) {
-    return guarded([&] {
-        requireOut(Value);
-        *Value = nullptr;
-        if (!m_form) throw ComError(E_UNEXPECTED, "The control's form no longer exists");
-        *Value = com::makeObject<FormFont>(m_form.data()).detach();
-    });
-}
-
-HRESULT TLumoMain::put_Font(IFontDisp* Value) {
-    return guarded([&] {
-        if (!m_form) throw ComError(E_UNEXPECTED, "The control's form no longer exists");
-        copyFontTo(Value, *m_form);
-    });
-}
-
-HRESULT TLumoMain::putref_Font(IFontDisp** Value) {
-    return guarded([&] {
-        if (!Value) throw ComError(E_POINTER, "No font given");
-        if (!m_form) throw ComError(E_UNEXPECTED, "The control's form no longer exists");
-        copyFontTo(*Value, *m_form);
-    });
-}
-
-LUMO_GET_FIELD(KeyPreview, VARIANT_BOOL, toVariantBool(m_keyPreview))
-HRESULT TLumoMain::put_KeyPreview(VARIANT_BOOL Value) {
-    m_keyPreview = Value != VARIANT_FALSE;
-    return S_OK;
-}
-LUMO_GET_FIELD(PixelsPerInch, LONG, m_pixelsPerInch)
-HRESULT TLumoMain::put_PixelsPerInch(LONG Value) {
-    m_pixelsPerInch = Value;
-    return S_OK;
-}
-LUMO_GET_FIELD(PrintScale, TxPrintScale, m_printScale)
-HRESULT TLumoMain::put_PrintScale(TxPrintScale Value) {
-    m_printScale = Value;
-    return S_OK;
-}
-LUMO_GET_FIELD(Scaled, VARIANT_BOOL, toVariantBool(m_scaled))
-HRESULT TLumoMain::put_Scaled(VARIANT_BOOL Value) {
-    m_scaled = Value != VARIANT_FALSE;
-    return S_OK;
-}
-LUMO_GET_FIELD(Active, VARIANT_BOOL, toVariantBool(m_form && m_form->isActiveWindow()))
-LUMO_GET_FIELD(DropTarget, VARIANT_BOOL, toVariantBool(m_dropTarget))
-HRESULT TLumoMain::put_DropTarget(VARIANT_BOOL Value) {
-    m_dropTarget = Value != VARIANT_FALSE;
-    return S_OK;
-}
-
-HRESULT TLumoMain::get_HelpFile(BSTR* Value) {
-    return guarded([&] {
-        requireOut(Value);
-        *Value = nullptr;
-        *Value = com::allocBstr(m_helpFile);
-    });
-}
-
-HRESULT TLumoMain::put_HelpFile(BSTR Value) {
-    return guarded([&] { m_helpFile = com::bstrToUtf8(Value); });
-}
-
-LUMO_GET_FIELD(DoubleBuffered, VARIANT_BOOL, toVariantBool(m_doubleBuffered))
-HRESULT TLumoMain::put_DoubleBuffered(VARIANT_BOOL Value) {
-    m_doubleBuffered = Value != VARIANT_FALSE;
-    return S_OK;
-}
-// No dock clients can be docked on this form.
-LUMO_GET_FIELD(VisibleDockClientCount, LONG, 0)
-LUMO_GET_FIELD(Enabled, VARIANT_BOOL, toVariantBool(m_form && m_form->isEnabled()))
-HRESULT TLumoMain::put_Enabled(VARIANT_BOOL Value) {
-    if (m_form) m_form->setEnabled(Value != VARIANT_FALSE);
-    return S_OK;
-}
-LUMO_GET_FIELD(Cursor, SHORT, m_cursor)
-HRESULT TLumoMain::put_Cursor(SHORT Value) {
-    m_cursor = Value;
-    return S_OK;
 }
 
 // --- enrollment and verification entry points -----------------------------------------------
@@ -355,9 +226,9 @@ HRESULT TLumoMain::Register(VARIANT_BOOL* Result) {
         m_engine->setIsRegister(true);
         placeOverUsersWindow(dialog);
         dialog.exec();
-        m_checkFinger = dialog.FingerFlags;
-        m_fingerIndex = dialog.FingerIndex;
-        m_registerTemplate = dialog.TemplateText;
+        m_checkFinger = dialog.FingerFlags();
+        m_fingerIndex = dialog.FingerIndex();
+        m_registerTemplate = dialog.TemplateText();
         *Result = toVariantBool(!m_registerTemplate.empty());
     });
 }
@@ -369,7 +240,7 @@ HRESULT TLumoMain::Verify(VARIANT_BOOL* Result) {
         dialogs::TFMCheck dialog(m_form.data(), *m_presenter);
         dialog.setEngine(m_engine.get());
         if (m_registerTemplate.empty()) return;
-        try {
+        withErrorPolicy("Verify", [&] {
             // A failed start has shown its message; the dialog is shown all the same.
             dialog.PrepareEngine();
             dialog.TriesLeft = int(m_verifyCount);
@@ -380,12 +251,7 @@ HRESULT TLumoMain::Verify(VARIANT_BOOL* Result) {
             const int result = dialog.exec();
             m_verifyTemplate = dialog.VerTemplate;
             *Result = toVariantBool(result == QDialog::Accepted);
-        } catch (const std::exception&) {
-            *Result = VARIANT_FALSE;
-            m_presenter->show(m_form.data(), {MessageIcon::Warning,
-                                              language::langStr(language::MsgKey::sFPDataErr),
-                                              MessageButtons::Ok});
-        }
+        });
     });
 }
 
@@ -530,12 +396,8 @@ HRESULT TLumoMain::GetTemplateString(BSTR* Result) {
         requireOut(Result);
         *Result = nullptr;
         std::string text;
-        try {
-            text = m_engine->LastTemplateAsText();
-        } catch (const std::exception&) {
-            // Not reported: no template is an empty string.
+        if (!withErrorPolicy("GetTemplateString", [&] { text = m_engine->LastTemplateAsText(); }))
             return;
-        }
         *Result = com::allocBstr(text);
     });
 }
@@ -585,14 +447,9 @@ HRESULT TLumoMain::MatchFinger(BSTR ARegTemplate, BSTR AVerTemplate, VARIANT_BOO
         std::string reg = com::bstrToUtf8(ARegTemplate);
         const std::string ver = com::bstrToUtf8(AVerTemplate);
         bool changed = false;
-        bool matched = false;
-        try {
-            matched = m_engine->MatchTemplateStrings(reg, ver, false, changed);
-        } catch (const std::exception& e) {
-            showError(std::string("MatchFinger error. ") + e.what());
-            return;
-        }
-        *Result = toVariantBool(matched);
+        withErrorPolicy("MatchFinger", [&] {
+            *Result = toVariantBool(m_engine->MatchTemplateStrings(reg, ver, false, changed));
+        });
     });
 }
 
@@ -675,11 +532,9 @@ HRESULT TLumoMain::SaveFingerTemplateAsJPG(BSTR FileName, VARIANT_BOOL* Result) 
     return guarded([&] {
         requireOut(Result);
         *Result = VARIANT_TRUE;
-        try {
-            m_engine->SaveImageAsJpeg(com::bstrToUtf8(FileName));
-        } catch (const std::exception&) {
+        if (!withErrorPolicy("SaveFingerTemplateAsJPG",
+                             [&] { m_engine->SaveImageAsJpeg(com::bstrToUtf8(FileName)); }))
             *Result = VARIANT_FALSE;
-        }
     });
 }
 
@@ -687,11 +542,9 @@ HRESULT TLumoMain::SaveFingerTemplateAsBMP(BSTR FileName, VARIANT_BOOL* Result) 
     return guarded([&] {
         requireOut(Result);
         *Result = VARIANT_TRUE;
-        try {
-            m_engine->SaveImageAsBitmap(com::bstrToUtf8(FileName));
-        } catch (const std::exception&) {
+        if (!withErrorPolicy("SaveFingerTemplateAsBMP",
+                             [&] { m_engine->SaveImageAsBitmap(com::bstrToUtf8(FileName)); }))
             *Result = VARIANT_FALSE;
-        }
     });
 }
 
@@ -702,13 +555,12 @@ HRESULT TLumoMain::InitSensor(LONG* Value) {
             *Value = 0;
             return;
         }
-        try {
+        // An error leaves the code, if any, in Value.
+        withErrorPolicy("InitSensor", [&] {
             const int code = m_engine->StartEngine();
             *Value = code;
             if (code != engine::StartOk) m_engine->StopEngine();
-        } catch (const std::exception&) {
-            // Silent by design: the code, if any, is already in Value.
-        }
+        });
     });
 }
 
@@ -743,16 +595,13 @@ HRESULT TLumoMain::PlayBeep(VARIANT_BOOL bValue, LONG* Result) {
 }
 
 // --- identification buffer -------------------------------------------------------------------
-// Engine errors are shown with the member's prefix; Result keeps what the caller passed.
+// Engine errors are shown with the member's prefix (MemberErrors); Result keeps what the caller
+// passed.
 
 HRESULT TLumoMain::CreateBuffer(LONG* Result) {
     return guarded([&] {
         requireOut(Result);
-        try {
-            *Result = m_engine->CreateFPCacheDB();
-        } catch (const std::exception& e) {
-            showError(std::string("CreateFPCacheDB error. ") + e.what());
-        }
+        withErrorPolicy("CreateBuffer", [&] { *Result = m_engine->CreateFPCacheDB(); });
     });
 }
 
@@ -760,22 +609,17 @@ HRESULT TLumoMain::AddRegTemplateToBuffer(LONG FpHandle, LONG FPID, BSTR Templat
     return guarded([&] {
         requireOut(Result);
         const std::string text = com::bstrToUtf8(Template);
-        try {
+        withErrorPolicy("AddRegTemplateToBuffer", [&] {
             *Result = m_engine->AddRegTemplateStrToFPCacheDB(FpHandle, FPID, text);
-        } catch (const std::exception& e) {
-            showError(std::string("AddRegTemplateStrToFPCacheDB error. ") + e.what());
-        }
+        });
     });
 }
 
 HRESULT TLumoMain::RemoveRegTemplateFromBuffer(LONG FpHandle, LONG FPID, LONG* Result) {
     return guarded([&] {
         requireOut(Result);
-        try {
-            *Result = m_engine->RemoveTemplateFromFPCacheDB(FpHandle, FPID);
-        } catch (const std::exception& e) {
-            showError(std::string("RemoveRegTemplateFromBuffer error. ") + e.what());
-        }
+        withErrorPolicy("RemoveRegTemplateFromBuffer",
+                        [&] { *Result = m_engine->RemoveTemplateFromFPCacheDB(FpHandle, FPID); });
     });
 }
 
@@ -783,24 +627,17 @@ HRESULT TLumoMain::IdentificationTemplateFromBuffer(LONG FpHandle, BSTR Template
     return guarded([&] {
         requireOut(Result);
         const std::string text = com::bstrToUtf8(Template);
-        try {
+        withErrorPolicy("IdentificationTemplateFromBuffer", [&] {
             int score = 0;
             int rank = 0;
             *Result = m_engine->IdentificationFromStrInFPCacheDB(FpHandle, text, score, rank);
-        } catch (const std::exception& e) {
-            showError(std::string("IdentificationFromStrInFPCacheDB error. ") + e.what());
-        }
+        });
     });
 }
 
 HRESULT TLumoMain::FreeBuffer(LONG FpHandle) {
-    return guarded([&] {
-        try {
-            m_engine->ReleaseFPCacheDB(FpHandle);
-        } catch (const std::exception& e) {
-            showError(std::string("FreeBuffer error. ") + e.what());
-        }
-    });
+    return guarded(
+        [&] { withErrorPolicy("FreeBuffer", [&] { m_engine->ReleaseFPCacheDB(FpHandle); }); });
 }
 
 // --- language, cipher and card members ----------------------------------------
@@ -831,15 +668,19 @@ HRESULT TLumoMain::Decrypt(BSTR ATemplate, BSTR Key, BSTR* Value) {
     });
 }
 
+card::CardOperations TLumoMain::cardOperations() {
+    return card::CardOperations(*m_engine, m_cardKey, m_newCardKey,
+                                [this] { return EnsureEngine(); },
+                                [this](const std::string& text) { showError(text); });
+}
+
 HRESULT TLumoMain::WriteTemplateToCard(BSTR ARegTemplate, LONG iUserID, VARIANT_BOOL bChangePwd,
                                        VARIANT_BOOL bExtUserIDFmt, LONG* Result) {
     return guarded([&] {
         requireOut(Result);
         // An error ends the call with Result at -1.
         *Result = card::CardNoEngine;
-        card::CardOperations ops(*m_engine, m_cardKey, m_newCardKey,
-                                 [this] { return EnsureEngine(); },
-                                 [this](const std::string& text) { showError(text); });
+        card::CardOperations ops = cardOperations();
         *Result = ops.WriteTemplateToCard(com::bstrToUtf8(ARegTemplate), iUserID,
                                           bChangePwd != VARIANT_FALSE,
                                           bExtUserIDFmt != VARIANT_FALSE);
@@ -850,9 +691,7 @@ HRESULT TLumoMain::Set6FPCardKey(LONG AKey1, LONG AKey2, LONG AKey3, LONG AKey4,
                                  LONG AKey6, VARIANT_BOOL* Result) {
     return guarded([&] {
         requireOut(Result);
-        card::CardOperations ops(*m_engine, m_cardKey, m_newCardKey,
-                                 [this] { return EnsureEngine(); },
-                                 [this](const std::string& text) { showError(text); });
+        card::CardOperations ops = cardOperations();
         *Result = toVariantBool(ops.Set6FPCardKey(AKey1, AKey2, AKey3, AKey4, AKey5, AKey6));
     });
 }
@@ -861,9 +700,7 @@ HRESULT TLumoMain::SetNew6FPCardKey(LONG ANKey1, LONG ANKey2, LONG ANKey3, LONG 
                                     LONG ANKey5, LONG ANKey6, VARIANT_BOOL* Result) {
     return guarded([&] {
         requireOut(Result);
-        card::CardOperations ops(*m_engine, m_cardKey, m_newCardKey,
-                                 [this] { return EnsureEngine(); },
-                                 [this](const std::string& text) { showError(text); });
+        card::CardOperations ops = cardOperations();
         *Result =
             toVariantBool(ops.SetNew6FPCardKey(ANKey1, ANKey2, ANKey3, ANKey4, ANKey5, ANKey6));
     });
@@ -873,9 +710,7 @@ HRESULT TLumoMain::EmptyMFCard(VARIANT_BOOL bExtUserIDFmt, LONG* Result) {
     return guarded([&] {
         requireOut(Result);
         *Result = card::CardNoEngine;
-        card::CardOperations ops(*m_engine, m_cardKey, m_newCardKey,
-                                 [this] { return EnsureEngine(); },
-                                 [this](const std::string& text) { showError(text); });
+        card::CardOperations ops = cardOperations();
         *Result = ops.EmptyMFCard(bExtUserIDFmt != VARIANT_FALSE);
     });
 }
@@ -887,9 +722,7 @@ HRESULT TLumoMain::ReadTemplateFromCard(BSTR* ARegTemplate, LONG* iUserID,
         requireOut(iUserID);
         requireOut(Result);
         *Result = card::CardNoEngine;
-        card::CardOperations ops(*m_engine, m_cardKey, m_newCardKey,
-                                 [this] { return EnsureEngine(); },
-                                 [this](const std::string& text) { showError(text); });
+        card::CardOperations ops = cardOperations();
         std::string text;
         std::int32_t userId = 0;
         const std::int32_t code =

@@ -12,10 +12,13 @@
 // unless a host widget it was parented to deleted it first.
 //
 // Failure conventions of the members: plain accessors of the control's own fields always
-// succeed; the other members run inside an error guard that turns any error into a failing
-// HRESULT with the error's message as error info (E_UNEXPECTED when the error carries no
-// COM status); members that catch engine errors themselves show a modal error box through
-// the message presenter and succeed.
+// succeed; the other members run inside an error guard (MemberGuard.h) that turns any error
+// into a failing HRESULT with the error's message as error info (E_UNEXPECTED when the error
+// carries no COM status), unless the member's entry in the error table (MemberErrors.h) says
+// its work's errors are shown in a box or swallowed.
+//
+// The inherited form properties are implemented in LumoFormProperties.cpp, the control's own
+// members in VIZErevorMainImpl.cpp.
 //
 // Apartment threading: every call on the thread that created the object.
 #pragma once
@@ -25,15 +28,20 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "control/base/MessagePresenter.h"
 #include "control/core/LumoForm.h"
-#include "control/core/MessagePresenter.h"
 #include "control/resources/Lumo_TLB.h"
 #include "engine/IFPEngine.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/ConnectionPointContainer.h"
 #include "platform/com/ErrorInfo.h"
+
+namespace lumo::card {
+class CardOperations;
+}
 
 namespace lumo::control {
 
@@ -199,6 +207,12 @@ private:
     short fireKeyPress(short key);
     // The modal error box with the text.
     void showError(const std::string& text);
+    // Runs a member's work under the member's error policy (MemberErrors): true when the work
+    // completed, false when the policy handled an error of it.
+    template <class Work>
+    bool withErrorPolicy(std::string_view member, Work&& work);
+    // The card operations over this control's engine, keys, engine start and error box.
+    card::CardOperations cardOperations();
 
     std::shared_ptr<engine::IFPEngine> m_engine;
     std::shared_ptr<MessagePresenter> m_presenter;

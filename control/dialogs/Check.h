@@ -21,7 +21,7 @@
 #include <functional>
 #include <string>
 
-#include "control/core/MessagePresenter.h"
+#include "control/base/MessagePresenter.h"
 #include "engine/IFPEngine.h"
 
 class QLabel;

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <exception>
 
-#include "control/core/FingerTemplateTables.h"
+#include "control/base/FingerTemplateTables.h"
 #include "control/dialogs/ImgFinger.h"
 #include "control/dialogs/LedLamp.h"
 #include "control/dialogs/Sound.h"
@@ -23,6 +23,20 @@ using language::MsgKey;
 namespace {
 
 QString msg(MsgKey key) { return QString::fromStdString(language::langStr(key)); }
+
+const QColor& markColour(FingerMark mark) {
+    switch (mark) {
+        case FingerMark::Enrolling:
+            return TFMRegister::kEnrolling;
+        case FingerMark::Enrolled:
+            return TFMRegister::kEnrolled;
+        case FingerMark::Failed:
+            return TFMRegister::kFailed;
+        case FingerMark::Plain:
+            break;
+    }
+    return TFMRegister::kPlain;
+}
 
 QFont pixelFont(const char* family, int pixels, bool bold = false) {
     QFont font(QString::fromLatin1(family));
@@ -39,7 +53,7 @@ const QColor TFMRegister::kEnrolled(0, 255, 0);
 const QColor TFMRegister::kFailed(192, 192, 192);
 
 TFMRegister::TFMRegister(QWidget* owner, control::MessagePresenter& presenter)
-    : QDialog(owner), m_presenter(presenter) {
+    : QDialog(owner), m_presenter(presenter), m_progress(control::fingerTemplateTables()) {
     setObjectName(QStringLiteral("FMRegister"));
     setFixedSize(617, 431);
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -127,13 +141,12 @@ TFMRegister::~TFMRegister() {
 
 void TFMRegister::FormCreate() {
     m_framePicture = loadPictureResource(QStringLiteral("LUMO"));
-    TemplateText.clear();
     language::applyLanguageCharset(*m_hint);
     const bool spanish = language::applyLanguageCharset(*m_msg);
     language::applyLanguageCharset(*this);
     m_msg->move(20, spanish ? 158 : 166);
-    control::fingerTemplateTables().clear();
-    ResetProgress();
+    m_progress.open();
+    hideProgress();
     m_ellipse->hide();
     setWindowTitle(msg(MsgKey::sRegisterTitle));
     m_msg->setText(msg(MsgKey::sEnrollMessage));
@@ -149,13 +162,21 @@ void TFMRegister::FormCreate() {
 }
 
 void TFMRegister::ResetProgress() {
-    SetLedStage(0);
+    m_progress.resetProgress();
+    hideProgress();
+}
+
+void TFMRegister::hideProgress() {
+    showLights(0);
     m_msg->hide();
     m_count->hide();
 }
 
 void TFMRegister::SetLedStage(int stage) {
-    if (stage < 0 || stage > 5) return;
+    if (m_progress.setLedStage(stage)) showLights(stage);
+}
+
+void TFMRegister::showLights(int stage) {
     if (stage == 0) {
         for (LedLamp* led : m_leds) {
             led->setActive(false);
@@ -181,6 +202,15 @@ void TFMRegister::setHint(const std::string& text) {
     m_hint->setText(QString::fromStdString(text));
 }
 
+void TFMRegister::showHint() {
+    if (const auto key = m_progress.hint()) setHint(language::langStr(*key));
+}
+
+void TFMRegister::repaintFingers() {
+    for (int finger : m_progress.takeRepaints())
+        paintFinger(finger, markColour(m_progress.mark(finger)));
+}
+
 void TFMRegister::errorBox(const std::string& text) {
     m_presenter.show(this, {control::MessageIcon::Error, text, control::MessageButtons::Ok});
 }
@@ -194,13 +224,9 @@ bool TFMRegister::PrepareEngine() {
     if (!Engine->Active()) {
         try {
             const int code = Engine->StartEngine();
-            if (code == engine::StartNoDriver) {
-                setHint(language::langStr(MsgKey::sNotInstallDriver));
-                errorBox(language::langStr(MsgKey::sNotInstallDriver));
-                result = false;
-            } else if (code == engine::StartNoSensor) {
-                setHint(language::langStr(MsgKey::sNotConnectSensor));
-                errorBox(language::langStr(MsgKey::sNotConnectSensor));
+            if (const auto box = m_progress.engineStartFailed(code)) {
+                showHint();
+                errorBox(language::langStr(*box));
                 result = false;
             }
             if (code != engine::StartOk) {
@@ -209,12 +235,16 @@ bool TFMRegister::PrepareEngine() {
                 Engine->StopEngine();
             }
         } catch (const std::exception&) {
-            setHint(language::langStr(MsgKey::sInitializationFailed));
-            errorBox(language::langStr(MsgKey::sInitializationFailed));
+            const MsgKey box = m_progress.engineStartThrew();
+            showHint();
+            errorBox(language::langStr(box));
             result = false;
         }
     }
-    if (Engine->Active()) setHint(language::langStr(MsgKey::sSelectFingerToRegister));
+    if (Engine->Active()) {
+        m_progress.engineReady();
+        showHint();
+    }
     Engine->CancelEnrollment();
     connectEvents();
     return result;
@@ -246,9 +276,8 @@ void TFMRegister::disconnectEvents() {
 }
 
 void TFMRegister::ShowFingerFlags(const std::string& flags) {
-    for (size_t i = 0; i < flags.size() && i < 10; ++i)
-        paintFinger(int(i) + 1, flags[i] == '1' ? kEnrolled : kPlain);
-    FingerFlags = flags;
+    m_progress.showFlags(flags);
+    repaintFingers();
 }
 
 void TFMRegister::ImgFingerClick() {
@@ -256,21 +285,22 @@ void TFMRegister::ImgFingerClick() {
     const int f = m_imgFinger->CurFinger();
     if (Engine->IsRegister()) {
         Engine->CancelEnrollment();
-        if (FingerIndex >= 1 && FingerIndex <= 10) paintFinger(FingerIndex, kPlain);
+        m_progress.enrollmentCancelled();
+        repaintFingers();
     }
+    const bool enroll = m_progress.pick(f, m_imgFinger->CurColor() == kEnrolled);
     m_ellipse->hide();
-    ResetProgress();
-    if (f == 0) return;
-    FingerIndex = f;
-    if (m_imgFinger->CurColor() == kEnrolled) return;
-    setHint(language::langStr(MsgKey::sPressFinger));
-    m_count->setText(QString::number(Engine->EnrollCount()));
-    paintFinger(f, kEnrolling);
+    hideProgress();
+    if (!enroll) return;
+    m_progress.enrollmentStarted(Engine->EnrollCount());
+    showHint();
+    m_count->setText(QString::number(m_progress.pressesLeft()));
+    repaintFingers();
     m_ellipse->show();
     m_msg->show();
     m_count->show();
     showEllipsePicture(m_framePicture, true);
-    SetLedStage(1);
+    showLights(m_progress.ledStage());
     Engine->StartEnrollment();
     PlaySound("WaitFor.wav", true);
 }
@@ -314,50 +344,44 @@ void TFMRegister::DrawCross() {
 
 void TFMRegister::DoFeatureInfo(int quality) {
     if (!Engine->IsRegister()) return;
-    if (quality != 0) {
+    if (EnrollmentProgress::isPoor(quality)) {
+        m_progress.poorPress();
         DrawCross();
-        setHint(language::langStr(MsgKey::sFingerprintQualityIsPoor));
+        showHint();
         m_hint->repaint();
-        Delay(2000);
+        Delay(EnrollmentProgress::kPoorPressPauseMs);
     } else {
-        setHint(language::langStr(MsgKey::sPressFinger));
-        const int index = Engine->EnrollIndex();
-        m_count->setText(QString::number(index - 1));
-        SetLedStage(6 - index);
+        const bool lightsMoved = m_progress.goodPress(Engine->EnrollIndex());
+        showHint();
+        m_count->setText(QString::number(m_progress.pressesLeft()));
+        if (lightsMoved) showLights(m_progress.ledStage());
     }
     m_hint->repaint();
-    if (Engine->EnrollIndex() > 1) PlaySound("WaitFor.wav", false);
+    if (EnrollmentProgress::morePressesFollow(Engine->EnrollIndex()))
+        PlaySound("WaitFor.wav", false);
     showEllipsePicture(m_framePicture, true);
 }
 
 void TFMRegister::DoEnroll(bool success, const engine::TemplateValue&) {
     m_ellipse->hide();
     if (success) {
-        Delay(500);
-        setHint(language::langStr(MsgKey::sRegisterSuccess));
-        paintFinger(FingerIndex, kEnrolled);
-        // A host's status string shorter than the finger's position is filled up with '0'.
-        if (FingerIndex >= 1 && FingerIndex <= 10) {
-            if (FingerFlags.size() < size_t(FingerIndex))
-                FingerFlags.resize(size_t(FingerIndex), '0');
-            FingerFlags[size_t(FingerIndex - 1)] = '1';
-        }
-        TemplateText = Engine->LastTemplateAsText();
-        auto& tables = control::fingerTemplateTables();
-        if (FingerIndex >= 1 && FingerIndex <= 10) {
-            tables.registration[size_t(FingerIndex - 1)] = TemplateText;
-            tables.verification[size_t(FingerIndex - 1)] =
-                Engine->TemplateToText(Engine->LastTemplateValue());
-        }
-        m_ok->setEnabled(true);
+        Delay(EnrollmentProgress::kSuccessPauseMs);
+        m_progress.enrollmentSucceeded();
+        showHint();
+        repaintFingers();
+        m_progress.keepTemplate(Engine->LastTemplateAsText(), [this] {
+            return Engine->TemplateToText(Engine->LastTemplateValue());
+        });
+        m_ok->setEnabled(m_progress.canAccept());
         if (m_ok->isVisible()) m_ok->setFocus();
         PlaySound("RegSuc.wav", false);
     } else {
-        setHint(language::langStr(MsgKey::sRegisterFailed));
-        paintFinger(FingerIndex, kFailed);
+        m_progress.enrollmentFailed();
+        showHint();
+        repaintFingers();
         PlaySound("RegFail.wav", false);
     }
-    ResetProgress();
+    hideProgress();
     if (m_ok->isHidden()) {
         // Auto register: close once this handler has returned.
         QMetaObject::invokeMethod(
@@ -375,7 +399,7 @@ void TFMRegister::BitBtnCancelClick() {
         done(QDialog::Accepted);
         return;
     }
-    TemplateText.clear();
+    m_progress.dropTemplate();
     done(QDialog::Rejected);
 }
 

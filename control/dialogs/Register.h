@@ -5,7 +5,9 @@
 // presses still to come, hints from the message table, the latest fingerprint image in a
 // frame and sound cues. Several fingers can be enrolled in one showing. The caller reads
 // FingerFlags, FingerIndex and TemplateText afterwards; the per-finger template tables are
-// filled on each success and emptied when the dialog is created.
+// filled on each success and emptied when the dialog is created. What is shown and enrolled
+// is worked out by an EnrollmentProgress (no widgets); the dialog puts it on its widgets,
+// drives the engine, draws the image, plays the cues and makes the pauses.
 //
 // Order of use: construct, setEngine, PrepareEngine, ShowFingerFlags, optionally a default
 // finger (CurFinger/CurColor of the hand picture, ImgFingerClick), exec(). The engine must
@@ -26,7 +28,8 @@
 #include <functional>
 #include <string>
 
-#include "control/core/MessagePresenter.h"
+#include "control/base/MessagePresenter.h"
+#include "control/dialogs/EnrollmentProgress.h"
 #include "engine/IFPEngine.h"
 
 class QLabel;
@@ -49,9 +52,10 @@ public:
     engine::IFPEngine* Engine = nullptr;
     void setEngine(engine::IFPEngine* engine) { Engine = engine; }
 
-    int FingerIndex = 0;
-    std::string TemplateText;
-    std::string FingerFlags;
+    int FingerIndex() const { return m_progress.fingerIndex(); }
+    const std::string& TemplateText() const { return m_progress.templateText(); }
+    const std::string& FingerFlags() const { return m_progress.fingerFlags(); }
+    const EnrollmentProgress& progress() const { return m_progress; }
 
     // Null once the dialog has closed.
     TImgFinger* ImgFinger() const { return m_imgFinger; }
@@ -93,6 +97,12 @@ private:
     void connectEvents();
     void disconnectEvents();
     void setHint(const std::string& text);
+    // The progress's hint, finger marks and lights on the widgets.
+    void showHint();
+    void repaintFingers();
+    void showLights(int stage);
+    // The lights and the progress line hidden, as after ResetProgress.
+    void hideProgress();
     void paintFinger(int finger, const QColor& color);
     // Shows a picture in the image area; white is see-through where see-through is asked.
     void showEllipsePicture(const QImage& picture, bool whiteTransparent);
@@ -101,6 +111,7 @@ private:
     void guarded(const std::function<void()>& handler);
 
     control::MessagePresenter& m_presenter;
+    EnrollmentProgress m_progress;
     QLabel* m_background = nullptr;
     QLabel* m_notice = nullptr;
     QLabel* m_hint = nullptr;

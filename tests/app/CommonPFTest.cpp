@@ -2,8 +2,10 @@
 
 #include <QFile>
 
-#include "TempRegistry.h"
 #include "app/CommonPF.h"
+#include "tests/support/registry/TempRegistry.h"
+
+using lumo::test::TempRegistry;
 
 using namespace lumo::app;
 using lumo::registry::Root;
@@ -58,7 +60,7 @@ TEST_F(CommonPFTest, UseWithoutOpenKeyIsAnError) {
 
 TEST_F(CommonPFTest, UnwritableRegistryFolderReachesTheCaller) {
     // A file where the registry folder should be makes every write fail.
-    const QString blocked = m_registry.path() + "/blocked";
+    const QString blocked = QString::fromStdString(m_registry.path().string()) + "/blocked";
     {
         QFile f(blocked);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));

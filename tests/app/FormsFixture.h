@@ -17,13 +17,15 @@
 
 #include "FakeLumoHost.h"
 #include "ModalHelper.h"
-#include "TempRegistry.h"
 #include "TestDatabase.h"
 #include "app/KestrelSkin.h"
 #include "app/Language.h"
 #include "app/Login.h"
 #include "app/Main.h"
 #include "app/SkinnedMessageBox.h"
+#include "tests/support/registry/TempRegistry.h"
+
+using lumo::test::TempRegistry;
 
 inline void ensureApplication() {
     static int argc = 1;

@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "TempRegistry.h"
 #include "app/BoxButtonTexts.h"
 #include "app/CommonPF.h"
 #include "app/Language.h"
 #include "platform/ini/IniFile.h"
+#include "tests/support/registry/TempRegistry.h"
+
+using lumo::test::TempRegistry;
 
 using namespace lumo::app;
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "TempRegistry.h"
 #include "app/LoginState.h"
 #include "app/PasswordDigest.h"
+#include "tests/support/registry/TempRegistry.h"
+
+using lumo::test::TempRegistry;
 
 using namespace lumo::app;
 using Login = LoginState::LoginResult;

@@ -19,8 +19,10 @@
 #include "app/card/MFReg.h"
 #include "app/card/MFVer.h"
 #include "tests/app/ModalHelper.h"
-#include "tests/app/TempRegistry.h"
 #include "tests/support/qt/WidgetApplication.h"
+#include "tests/support/registry/TempRegistry.h"
+
+using lumo::test::TempRegistry;
 
 // Readable values in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) {

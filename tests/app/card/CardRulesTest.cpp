@@ -4,7 +4,9 @@
 #include "app/card/CardKeyRules.h"
 #include "app/card/CardMessages.h"
 #include "app/card/UserIdText.h"
-#include "tests/app/TempRegistry.h"
+#include "tests/support/registry/TempRegistry.h"
+
+using lumo::test::TempRegistry;
 
 namespace lumo::app {
 namespace {

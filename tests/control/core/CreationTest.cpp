@@ -1,5 +1,5 @@
 #include "ControlFixture.h"
-#include "control/core/FingerTemplateTables.h"
+#include "control/base/FingerTemplateTables.h"
 #include "platform/com/ComError.h"
 
 using lumo::com::Bstr;

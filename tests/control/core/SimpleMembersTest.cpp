@@ -1,5 +1,5 @@
 #include "ControlFixture.h"
-#include "control/core/FingerTemplateTables.h"
+#include "control/base/FingerTemplateTables.h"
 
 using lumo::com::Bstr;
 using lumo::control::fingerTemplateTables;
@@ -133,8 +133,8 @@ TEST_F(SimpleMembersTest, DialogMembersReturnFalseWithoutADialogWhenTheEngineCan
         const char* name;
         HRESULT (ILumoMain::*call)(VARIANT_BOOL*);
     };
-    for (const Case& c :
-         {Case{"Register", &ILumoMain::Register}, Case{"GetVerTemplate", &ILumoMain::GetVerTemplate}}) {
+    for (const Case& c : {Case{"Register", &ILumoMain::Register},
+                          Case{"GetVerTemplate", &ILumoMain::GetVerTemplate}}) {
         SCOPED_TRACE(c.name);
         boxes->clear();
         engine->willReturn("StartEngine", 2);

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "control/core/FingerTemplateTables.h"
+#include "control/base/FingerTemplateTables.h"
 #include "control/dialogs/ImgFinger.h"
 #include "control/dialogs/Sound.h"
 #include "control/language/LangStr.h"
-#include "platform/win/RecordingWavePlayer.h"
 #include "platform/win/ScopedWavePlayer.h"
 #include "tests/control/dialogs/DialogTestSupport.h"
 #include "tests/support/control/RecordingPresenter.h"
 #include "tests/support/engine/ScriptedEngine.h"
+#include "tests/support/platform/RecordingWavePlayer.h"
 
 namespace lumo::test {
 

@@ -8,17 +8,17 @@
 #include <QTimer>
 #include <functional>
 
-#include "control/core/FingerTemplateTables.h"
+#include "control/base/FingerTemplateTables.h"
 #include "control/dialogs/Check.h"
 #include "control/dialogs/HandMap.h"
 #include "control/dialogs/ImgFinger.h"
 #include "control/dialogs/Register.h"
 #include "control/dialogs/Sound.h"
 #include "control/language/LangStr.h"
-#include "platform/win/RecordingWavePlayer.h"
 #include "platform/win/ScopedWavePlayer.h"
 #include "tests/control/core/ControlFixture.h"
 #include "tests/control/dialogs/DialogTestSupport.h"
+#include "tests/support/platform/RecordingWavePlayer.h"
 
 namespace lumo::dialogs {
 namespace {
@@ -86,7 +86,7 @@ protected:
 TEST_F(EntryPointsTest, RegisterTwoFingersAndReadTheResultsBack) {
     lumo()->put_CheckFinger(Bstr("01").get());  // short: filled up with '0'
     whenShown<TFMRegister>([&](TFMRegister& d) {
-        EXPECT_EQ(d.FingerFlags, "0100000000");
+        EXPECT_EQ(d.FingerFlags(), "0100000000");
         EXPECT_EQ(engine->isRegister, true);
         enroll(d, 5, "T5");
         enroll(d, 7, "T7");
@@ -119,7 +119,7 @@ TEST_F(EntryPointsTest, AutoRegisterEnrollsTheDefaultFingerAndReturnsByItself) {
     whenShown<TFMRegister>([&](TFMRegister& d) {
         EXPECT_TRUE(d.BitBtnOK()->isHidden());
         EXPECT_TRUE(d.BitBtnCancel()->isHidden());
-        EXPECT_EQ(d.FingerIndex, 3);
+        EXPECT_EQ(d.FingerIndex(), 3);
         EXPECT_EQ(engine->callsNamed({"StartEnrollment"}).size(), 1u);
         engine->willReturn("LastTemplateAsText", std::string("T3"));
         engine->fireEnroll(true, {});
@@ -135,7 +135,7 @@ TEST_F(EntryPointsTest, DefaultFingerWithoutAutoRegisterKeepsTheButtons) {
     lumo()->put_DefaultRegFinger(9);
     whenShown<TFMRegister>([&](TFMRegister& d) {
         EXPECT_FALSE(d.BitBtnOK()->isHidden());
-        EXPECT_EQ(d.FingerIndex, 9);
+        EXPECT_EQ(d.FingerIndex(), 9);
         engine->willReturn("LastTemplateAsText", std::string("T9"));
         engine->fireEnroll(false, {});
         EXPECT_TRUE(d.isVisible());  // a result does not close it

@@ -89,8 +89,8 @@ TEST_F(RegisterTest, CreationSetsTextsAndHidesTheProgress) {
     EXPECT_TRUE(dialog->lblMsg()->isHidden());
     EXPECT_TRUE(dialog->lblCount()->isHidden());
     EXPECT_EQ(leds(), std::vector<Led>(4, Led::Hidden));
-    EXPECT_EQ(dialog->FingerIndex, 0);
-    EXPECT_TRUE(dialog->TemplateText.empty());
+    EXPECT_EQ(dialog->FingerIndex(), 0);
+    EXPECT_TRUE(dialog->TemplateText().empty());
     EXPECT_EQ(control::fingerTemplateTables().registration[4], "");
     EXPECT_EQ(dialog->framePicture().size(), QSize(150, 208));
 }
@@ -164,16 +164,16 @@ TEST_F(RegisterTest, ShowFingerFlagsMarksEnrolledFingers) {
         SCOPED_TRACE(n);
         EXPECT_EQ(fingerColour(n), (n == 2 || n == 7 || n == 9) ? kLime : kWhite);
     }
-    EXPECT_EQ(dialog->FingerFlags, "0100001x1");
+    EXPECT_EQ(dialog->FingerFlags(), "0100001x1");
     dialog->ShowFingerFlags("0000000000111");
     EXPECT_EQ(fingerColour(2), kWhite);
-    EXPECT_EQ(dialog->FingerFlags, "0000000000111");
+    EXPECT_EQ(dialog->FingerFlags(), "0000000000111");
 }
 
 TEST_F(RegisterTest, FourGoodPressesAndAPoorOne) {
     prepare();
     click(3);
-    EXPECT_EQ(dialog->FingerIndex, 3);
+    EXPECT_EQ(dialog->FingerIndex(), 3);
     EXPECT_EQ(fingerColour(3), kYellow);
     EXPECT_EQ(dialog->fcLblHint()->text().toStdString(), text(MsgKey::sPressFinger));
     EXPECT_EQ(dialog->lblCount()->text(), QStringLiteral("4"));
@@ -262,9 +262,9 @@ TEST_F(RegisterTest, FingerTwoThenSevenInOneShowing) {
     });
     result = dialog->exec();
     EXPECT_EQ(result, QDialog::Accepted);
-    EXPECT_EQ(dialog->FingerFlags, "0100001000");
-    EXPECT_EQ(dialog->FingerIndex, 7);
-    EXPECT_EQ(dialog->TemplateText, "T7");
+    EXPECT_EQ(dialog->FingerFlags(), "0100001000");
+    EXPECT_EQ(dialog->FingerIndex(), 7);
+    EXPECT_EQ(dialog->TemplateText(), "T7");
     const auto& tables = control::fingerTemplateTables();
     for (int n = 1; n <= 10; ++n) {
         SCOPED_TRACE(n);
@@ -295,8 +295,8 @@ TEST_F(RegisterTest, FailedEnrollmentMarksTheFingerSilverAndCanBeRepeated) {
     EXPECT_EQ(dialog->fcLblHint()->text().toStdString(), text(MsgKey::sRegisterFailed));
     EXPECT_EQ(sounds->fileNames().back(), "RegFail.wav");
     EXPECT_FALSE(dialog->BitBtnOK()->isEnabled());
-    EXPECT_EQ(dialog->FingerFlags, "0000000000");
-    EXPECT_TRUE(dialog->TemplateText.empty());
+    EXPECT_EQ(dialog->FingerFlags(), "0000000000");
+    EXPECT_TRUE(dialog->TemplateText().empty());
     // A silver finger starts a new enrollment.
     engine.clearCalls();
     click(4);
@@ -309,7 +309,7 @@ TEST_F(RegisterTest, ClickingAnEnrolledFingerOnlySelectsIt) {
     dialog->ShowFingerFlags("0010000000");
     engine.isRegister = false;
     click(3);
-    EXPECT_EQ(dialog->FingerIndex, 3);
+    EXPECT_EQ(dialog->FingerIndex(), 3);
     EXPECT_TRUE(engine.callsNamed({"StartEnrollment", "CancelEnrollment"}).empty());
     EXPECT_TRUE(dialog->lblCount()->isHidden());
     EXPECT_TRUE(dialog->ImgEllipse()->isHidden());
@@ -332,7 +332,7 @@ TEST_F(RegisterTest, ClickingNothingCancelsTheRunningEnrollment) {
         clickFinger(dialog->ImgFinger(), place.point);
         EXPECT_EQ(engine.callsNamed({"CancelEnrollment"}).size(), 1u);
         EXPECT_EQ(fingerColour(6), kWhite);
-        EXPECT_EQ(dialog->FingerIndex, 6);
+        EXPECT_EQ(dialog->FingerIndex(), 6);
         EXPECT_TRUE(dialog->lblCount()->isHidden());
         EXPECT_TRUE(dialog->ImgEllipse()->isHidden());
         EXPECT_EQ(leds(), std::vector<Led>(4, Led::Hidden));
@@ -392,10 +392,10 @@ TEST_F(RegisterTest, CancelBeforeAndAfterASuccess) {
             EXPECT_EQ(b.boxes()[0].buttons, control::MessageButtons::YesNo);
             EXPECT_EQ(b.boxes()[0].icon, control::MessageIcon::Warning);
             // Flags and tables keep the new finger either way.
-            EXPECT_EQ(d.FingerFlags, "0000100000");
+            EXPECT_EQ(d.FingerFlags(), "0000100000");
             EXPECT_EQ(control::fingerTemplateTables().registration[4], "T5");
         }
-        EXPECT_EQ(d.TemplateText, c.templateText);
+        EXPECT_EQ(d.TemplateText(), c.templateText);
     }
 }
 
@@ -410,7 +410,7 @@ TEST_F(RegisterTest, EscapeAsksLikeCancelAndTheCloseBoxDoesNot) {
     });
     EXPECT_EQ(dialog->exec(), QDialog::Rejected);
     EXPECT_EQ(boxes.boxes().size(), 1u);
-    EXPECT_TRUE(dialog->TemplateText.empty());
+    EXPECT_TRUE(dialog->TemplateText().empty());
 
     TFMRegister second(nullptr, boxes);
     dialog.reset();
@@ -425,7 +425,7 @@ TEST_F(RegisterTest, EscapeAsksLikeCancelAndTheCloseBoxDoesNot) {
     });
     EXPECT_EQ(second.exec(), QDialog::Rejected);
     EXPECT_EQ(boxes.boxes().size(), 1u);  // no new question
-    EXPECT_EQ(second.TemplateText, "T2");
+    EXPECT_EQ(second.TemplateText(), "T2");
 }
 
 TEST_F(RegisterTest, AutoRegisterClosesAfterTheFirstResult) {
@@ -452,8 +452,8 @@ TEST_F(RegisterTest, AutoRegisterClosesAfterTheFirstResult) {
             engine.fireEnroll(success, {});
         });
         EXPECT_EQ(d.exec(), QDialog::Rejected);
-        EXPECT_EQ(d.TemplateText, success ? "T8" : "");
-        EXPECT_EQ(d.FingerIndex, 8);
+        EXPECT_EQ(d.TemplateText(), success ? "T8" : "");
+        EXPECT_EQ(d.FingerIndex(), 8);
         EXPECT_TRUE(b.boxes().empty());
     }
 }
@@ -465,7 +465,7 @@ TEST_F(RegisterTest, AnEngineErrorInAHandlerIsShownAndTheDialogStays) {
     engine.fireEnroll(true, {});
     ASSERT_EQ(boxes.boxes().size(), 1u);
     EXPECT_EQ(boxes.boxes()[0].text, "template store full");
-    EXPECT_TRUE(dialog->TemplateText.empty());
+    EXPECT_TRUE(dialog->TemplateText().empty());
 }
 
 TEST_F(RegisterTest, ShortFingerStatusIsFilledUpOnSuccess) {
@@ -474,7 +474,7 @@ TEST_F(RegisterTest, ShortFingerStatusIsFilledUpOnSuccess) {
     click(7);
     engine.willReturn("LastTemplateAsText", std::string("T7"));
     engine.fireEnroll(true, {});
-    EXPECT_EQ(dialog->FingerFlags, "0100001");
+    EXPECT_EQ(dialog->FingerFlags(), "0100001");
 }
 
 TEST_F(RegisterTest, LightStagesOutsideTheTableChangeNothing) {

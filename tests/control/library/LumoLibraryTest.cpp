@@ -20,6 +20,7 @@
 #include "platform/com/Variant.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/qt/WidgetApplication.h"
+#include "tests/support/registry/TempRegistry.h"
 
 namespace fs = std::filesystem;
 using lumo::com::Bstr;
@@ -49,10 +50,6 @@ protected:
     static void SetUpTestSuite() { lumo::test::ensureWidgetApplication(); }
 
     void SetUp() override {
-        char pattern[] = "/tmp/lumo-registry-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_registry = pattern;
-        setenv("LUMO_REGISTRY", m_registry.c_str(), 1);
         m_handle = dlopen(kLibrary.c_str(), RTLD_NOW);
         ASSERT_NE(m_handle, nullptr) << dlerror();
         m_register =
@@ -64,12 +61,7 @@ protected:
         ASSERT_EQ(m_register(), S_OK);
     }
 
-    void TearDown() override {
-        unsetenv("LUMO_REGISTRY");
-        std::error_code ec;
-        fs::remove_all(m_registry, ec);
-        // The library stays loaded, as CoCreateInstance leaves it.
-    }
+    // The library stays loaded after a test, as CoCreateInstance leaves it.
 
     ComPtr<ILumoMain> create() {
         CLSID clsid{};
@@ -83,7 +75,7 @@ protected:
         return control;
     }
 
-    fs::path m_registry;
+    lumo::test::TempRegistry m_registry;  // before the library is loaded
     void* m_handle = nullptr;
     DllRegisterServerFunction m_register = nullptr;
     DllUnregisterServerFunction m_unregister = nullptr;

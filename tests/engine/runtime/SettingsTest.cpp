@@ -8,6 +8,7 @@
 #include "engine/sensor/SensorFeed.h"
 #include "engine/sensor/VirtualSensor.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/registry/TempRegistry.h"
 
 using namespace lumo::engine;
 using namespace lumo::test;
@@ -17,28 +18,13 @@ namespace {
 
 class Settings : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ensureGuiApplication();
-        const char* saved = std::getenv("LUMO_REGISTRY");
-        m_saved = saved ? saved : "";
-        m_hadRegistry = saved != nullptr;
-        ::setenv("LUMO_REGISTRY", (temp / "registry").c_str(), 1);
-    }
-    void TearDown() override {
-        if (m_hadRegistry)
-            ::setenv("LUMO_REGISTRY", m_saved.c_str(), 1);
-        else
-            ::unsetenv("LUMO_REGISTRY");
-    }
+    void SetUp() override { ensureGuiApplication(); }
     void set(const std::string& name, const std::string& value) {
         registry::writeValue(registry::Root::LocalMachine, "SOFTWARE\\FPEngine", name, value);
     }
 
     TempFolder temp;
-
-private:
-    std::string m_saved;
-    bool m_hadRegistry = false;
+    lumo::test::TempRegistry registry;
 };
 
 TEST_F(Settings, DefaultsNeedNoRegistry) {

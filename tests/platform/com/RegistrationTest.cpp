@@ -3,7 +3,6 @@
 
 #include <fstream>
 
-#include "TempRegistry.h"
 #include "TestServerIds.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ComError.h"
@@ -14,6 +13,7 @@
 #include "platform/com/ServerExports.h"
 #include "platform/com/Utf16.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/registry/TempRegistry.h"
 
 using lumo::com::ComPtr;
 using lumo::com::test::CLSID_Calculator;
@@ -46,7 +46,7 @@ protected:
                                 out);
     }
 
-    lumo::com::test::TempRegistry m_registry;
+    lumo::test::TempRegistry m_registry;
 };
 
 }  // namespace
@@ -171,9 +171,9 @@ TEST_F(RegistrationTest, UnregisteringLeavesAProgIdTakenOverByAnotherClass) {
 }
 
 TEST_F(RegistrationTest, CreationFailuresNameWhatIsWrong) {
-    const std::string notALibrary = (m_registry.dir() / "not-a-library.so").string();
+    const std::string notALibrary = (m_registry.path() / "not-a-library.so").string();
     std::ofstream(notALibrary) << std::string(200, 'x') << "\n";
-    const std::string missing = (m_registry.dir() / "gone.so").string();
+    const std::string missing = (m_registry.path() / "gone.so").string();
 
     struct Case {
         const char* name;

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "RegistryTestSupport.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/registry/TempRegistry.h"
 
 using namespace lumo::registry;
 
@@ -51,7 +51,7 @@ void expectAllValues() {
 }  // namespace
 
 TEST(RegistryConcurrency, ProcessesWritingAtOnceKeepEveryValue) {
-    ScopedRegistryDir dir;
+    lumo::test::TempRegistry dir;
     writeValue(Root::LocalMachine, "SOFTWARE\\LUMO", "Password", "0");
 
     // The children wait on the pipe so that they all start writing together.
@@ -82,7 +82,7 @@ TEST(RegistryConcurrency, ProcessesWritingAtOnceKeepEveryValue) {
 }
 
 TEST(RegistryConcurrency, ThreadsWritingAtOnceKeepEveryValue) {
-    ScopedRegistryDir dir;
+    lumo::test::TempRegistry dir;
     std::vector<std::thread> threads;
     std::vector<char> ok(kWriters, 0);
     for (int w = 0; w < kWriters; ++w) threads.emplace_back([w, &ok] { ok[w] = runWriter(w); });

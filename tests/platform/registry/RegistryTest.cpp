@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "RegistryTestSupport.h"
 #include "platform/registry/Registry.h"
+#include "tests/support/registry/TempRegistry.h"
 
 namespace fs = std::filesystem;
 using namespace lumo::registry;
@@ -13,7 +13,7 @@ namespace {
 
 class RegistryTest : public ::testing::Test {
 protected:
-    ScopedRegistryDir m_dir;
+    lumo::test::TempRegistry m_dir;
 };
 
 const Root HKLM = Root::LocalMachine;

@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "control/core/MessagePresenter.h"
+#include "control/base/MessagePresenter.h"
 
 namespace lumo::test {
 

@@ -7,8 +7,8 @@
 
 #include "platform/com/Guid.h"
 #include "platform/registry/Registry.h"
-#include "tests/platform/com/TempRegistry.h"
 #include "tests/platform/com/TestServerIds.h"
+#include "tests/support/registry/TempRegistry.h"
 
 using lumo::registry::Root;
 
@@ -55,7 +55,7 @@ std::string classKey() {
 
 class RegsvrTest : public ::testing::Test {
 protected:
-    lumo::com::test::TempRegistry m_registry;
+    lumo::test::TempRegistry m_registry;
 };
 
 }  // namespace
@@ -88,9 +88,9 @@ TEST_F(RegsvrTest, FailingServerReportsStatusAndDescription) {
 }
 
 TEST_F(RegsvrTest, ErrorPaths) {
-    const std::string textFile = (m_registry.dir() / "notes.so").string();
+    const std::string textFile = (m_registry.path() / "notes.so").string();
     std::ofstream(textFile) << std::string(200, 'x') << "\n";
-    const std::string missing = (m_registry.dir() / "missing.so").string();
+    const std::string missing = (m_registry.path() / "missing.so").string();
 
     struct Case {
         const char* name;
@@ -104,7 +104,7 @@ TEST_F(RegsvrTest, ErrorPaths) {
         {"unknown option", "-x " + quoted(kServer), 2, "unknown option -x"},
         {"two libraries", quoted(kServer) + " " + quoted(kServer), 2, "only one library"},
         {"missing file", quoted(missing), 1, "cannot find the library " + missing},
-        {"folder", quoted(m_registry.dir().string()), 1, "cannot find the library"},
+        {"folder", quoted(m_registry.path().string()), 1, "cannot find the library"},
         {"not a library", quoted(textFile), 1, "cannot load the library " + textFile},
         {"no register export", quoted(kNoExports), 1, "does not export DllRegisterServer"},
         {"no unregister export", "-u " + quoted(kNoExports), 1,

@@ -1,4 +1,4 @@
-#include "control/core/FingerTemplateTables.h"
+#include "control/base/FingerTemplateTables.h"
 
 namespace lumo::control {
 

@@ -1,0 +1,157 @@
+#!/usr/bin/env python3
+"""Tests of scripts/check-layers: the tree as it is passes; a copy of it with one wrong-way
+include, or a target graph with one wrong-way link, fails and names the fault."""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+ARGS = None
+
+
+def run_check(source, graph=None, *extra):
+    command = [sys.executable, os.path.join(ARGS.source, "scripts", "check-layers"),
+               "--source", source]
+    if graph:
+        command += ["--graph", graph]
+    command += list(extra)
+    done = subprocess.run(command, capture_output=True, text=True)
+    return done.returncode, done.stdout + done.stderr
+
+
+def first_source(tree, folder):
+    for root, dirs, files in os.walk(os.path.join(tree, folder)):
+        dirs.sort()
+        for name in sorted(files):
+            if name.endswith(".cpp"):
+                return os.path.relpath(os.path.join(root, name), tree).replace(os.sep, "/")
+    raise AssertionError(f"no source file under {folder}")
+
+
+class CheckLayersTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # A copy of the product folders' sources and headers, and of the target graph.
+        cls.temp = tempfile.TemporaryDirectory()
+        cls.base = os.path.join(cls.temp.name, "base")
+        for folder in ("platform", "engine", "control", "app", "tools"):
+            shutil.copytree(os.path.join(ARGS.source, folder), os.path.join(cls.base, folder),
+                            ignore=shutil.ignore_patterns("*.png", "*.jpg", "*.wav", "*.svg",
+                                                          "*.ini", "*.sql", "*.mdb"))
+        with open(ARGS.graph, encoding="utf-8") as f:
+            cls.graph_lines = f.read().splitlines()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.temp.cleanup()
+
+    def fresh_copy(self):
+        tree = tempfile.mkdtemp(dir=self.temp.name)
+        shutil.copytree(self.base, tree, dirs_exist_ok=True)
+        return tree
+
+    def write_graph(self, lines):
+        handle, path = tempfile.mkstemp(dir=self.temp.name, suffix=".txt")
+        with os.fdopen(handle, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines) + "\n")
+        return path
+
+    def test_the_tree_and_its_targets_pass(self):
+        code, output = run_check(self.base, ARGS.graph)
+        self.assertEqual(code, 0, output)
+
+    def test_a_wrong_way_include_fails_and_is_named(self):
+        # (file that gets the include, header it includes, what the fault says); a folder
+        # stands for its first source file.
+        cases = [
+            ("platform", "engine/IFPEngine.h", "platform does not depend on engine"),
+            ("engine", "control/base/MessagePresenter.h", "engine does not depend on control"),
+            ("control", "app/LumoHost.h", "control does not depend on app"),
+            ("app", "tools/lumoctl/Statement.h", "app does not depend on tools"),
+            ("tools", "app/Main.h", "tools does not depend on app"),
+            ("control/dialogs", "tests/support/control/RecordingPresenter.h", "does not include tests/"),
+            # Inside one folder: the dialogs lie below the control object that creates them,
+            # the card dialogs below the main window that holds them.
+            ("control/dialogs/Register.cpp", "control/core/VIZErevorMainImpl.h", "points against the link"),
+            ("app/card/Empty.cpp", "app/Main.h", "points against the link"),
+            ("control/base/FingerTemplateTables.cpp", "control/dialogs/Register.h", "points against the link"),
+        ]
+        for relpath, header, says in cases:
+            with self.subTest(file=relpath, include=header):
+                tree = self.fresh_copy()
+                if not relpath.endswith(".cpp"):
+                    relpath = first_source(tree, relpath)
+                path = os.path.join(tree, relpath)
+                self.assertTrue(os.path.isfile(path), relpath)
+                with open(path, "a", encoding="utf-8") as f:
+                    f.write(f'\n#include "{header}"\n')
+                code, output = run_check(tree, ARGS.graph)
+                self.assertEqual(code, 1, output)
+                self.assertIn(f"{relpath}:", output)
+                self.assertIn(header, output)
+                self.assertIn(says, output)
+
+    def test_a_wrong_way_link_fails_and_is_named(self):
+        def with_link(lines, target, extra):
+            out = []
+            for line in lines:
+                fields = line.split("\t")
+                if fields[0] == target:
+                    fields[2] = ";".join([l for l in fields[2].split(";") if l] + [extra])
+                out.append("\t".join(fields))
+            return out
+
+        # (target, added link, what the fault says)
+        cases = [
+            ("control_dialogs", "control_core", "cycle"),
+            ("app_card", "app_forms", "cycle"),
+            ("app_skin", "app_card", "cycle"),
+            ("platform_ini", "engine_api", "platform does not depend on engine"),
+            ("control_card", "app_core", "control does not depend on app"),
+        ]
+        names = {line.split("\t")[0] for line in self.graph_lines}
+        for target, extra, says in cases:
+            with self.subTest(target=target, link=extra):
+                self.assertIn(target, names)
+                self.assertIn(extra, names)
+                graph = self.write_graph(with_link(self.graph_lines, target, extra))
+                code, output = run_check(self.base, graph)
+                self.assertEqual(code, 1, output)
+                self.assertIn(target, output)
+                self.assertIn(says, output)
+
+    def test_an_include_without_a_link_is_a_note_or_with_require_links_a_fault(self):
+        # The card dialogs include the skinned message box; drop their link to app_skin.
+        lines = []
+        for line in self.graph_lines:
+            fields = line.split("\t")
+            if fields[0] == "app_card":
+                fields[2] = ";".join(l for l in fields[2].split(";") if l != "app_skin")
+            lines.append("\t".join(fields))
+        graph = self.write_graph(lines)
+        note = "target app_card includes headers of app_skin without linking it"
+        code, output = run_check(self.base, graph)
+        self.assertEqual(code, 0, output)
+        self.assertIn("note: " + note, output)
+        code, output = run_check(self.base, graph, "--require-links")
+        self.assertEqual(code, 1, output)
+        self.assertIn(note, output)
+
+    def test_an_unreadable_graph_is_an_error_not_a_pass(self):
+        graph = self.write_graph(["not a graph line"])
+        code, output = run_check(self.base, graph)
+        self.assertEqual(code, 2, output)
+        code, output = run_check(self.base, os.path.join(self.temp.name, "missing.txt"))
+        self.assertEqual(code, 2, output)
+
+
+if __name__ == "__main__":
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--graph", required=True)
+    ARGS, rest = parser.parse_known_args()
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
