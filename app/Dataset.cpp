@@ -28,6 +28,16 @@ const char* stateName(Dataset::State state) {
     return "?";
 }
 
+const char* const kChangedMeanwhile =
+    "This row was changed by someone else (for example at another desk) since it was read; "
+    "your changes were not saved. Cancel, then search again to see the row as it is now.";
+const char* const kDeletedMeanwhile =
+    "This row was deleted by someone else (for example at another desk) since it was read; "
+    "your changes were not saved. Cancel, then search again.";
+const char* const kChangedBeforeDelete =
+    "This row was changed by someone else (for example at another desk) since it was read, "
+    "so it was not deleted. Search again to see the row as it is now.";
+
 }  // namespace
 
 Dataset::Dataset(QSqlDatabase database, QObject* parent) : QObject(parent), m_db(database) {}
@@ -177,26 +187,38 @@ void Dataset::post() {
                                 : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                       .arg(m_updateTable, columns.join(QLatin1Char(',')),
                                            marks.join(QLatin1Char(',')));
-        if (!query.prepare(sql)) fail(query);
+        // The key the database assigned comes back from the statement itself, which both
+        // database kinds answer in the same way (a driver's "last insert id" does not).
+        const QString returning =
+            keyIndex >= 0 ? QStringLiteral(" RETURNING ") + m_keyColumn : QString();
+        if (!query.prepare(sql + returning)) fail(query);
         for (const QVariant& v : values) query.addBindValue(v);
         if (!query.exec()) fail(query);
-        if (keyIndex >= 0) row[static_cast<size_t>(keyIndex)] = query.lastInsertId();
+        if (keyIndex >= 0) {
+            if (!query.next()) fail(query);
+            row[static_cast<size_t>(keyIndex)] = query.value(0);
+        }
+        query.finish();
     } else {
         if (keyIndex < 0 || row[static_cast<size_t>(keyIndex)].isNull())
             throw DatabaseError("The row has no key and cannot be updated");
         QStringList assignments;
         for (const QString& c : columns) assignments << c + QStringLiteral("=?");
-        const QString sql =
-            QStringLiteral("UPDATE %1 SET %2 WHERE %3=?")
-                .arg(m_updateTable, assignments.join(QLatin1Char(',')), m_keyColumn);
+        // Written only when the row still holds what was read (or last written) here.
+        QVariantList conditionValues;
+        const QString condition = unchangedCondition(m_savedRow, conditionValues);
+        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                .arg(m_updateTable, assignments.join(QLatin1Char(',')), condition);
         if (!query.prepare(sql)) fail(query);
         for (const QVariant& v : values) query.addBindValue(v);
-        query.addBindValue(row[static_cast<size_t>(keyIndex)]);
+        for (const QVariant& v : conditionValues) query.addBindValue(v);
         if (!query.exec()) fail(query);
-        if (query.numRowsAffected() == 0)
-            throw DatabaseError(
-                "Row cannot be located for updating: it was changed or deleted "
-                "since it was last read.");
+        if (query.numRowsAffected() == 0) {
+            query.finish();
+            throw RowConflictError(rowExists(m_savedRow[static_cast<size_t>(keyIndex)])
+                                       ? kChangedMeanwhile
+                                       : kDeletedMeanwhile);
+        }
     }
     m_savedRow.clear();
     setState(State::Browse);
@@ -230,11 +252,45 @@ void Dataset::deleteCurrentRecord() {
     if (m_updateTable.isEmpty()) throw DatabaseError("The set cannot be updated");
     const QVariant key = keyValue();
     if (key.isNull()) throw DatabaseError("The row has no key and cannot be deleted");
+    // Deleted only when the row still holds what was read here: a row that someone else
+    // changed meanwhile is kept, and the caller told so. A row that is gone already needs no
+    // deleting.
+    const std::vector<QVariant>& row = m_rows[static_cast<size_t>(m_current)];
+    QVariantList conditionValues;
+    const QString condition = unchangedCondition(row, conditionValues);
     QSqlQuery query(m_db);
-    if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2=?").arg(m_updateTable, m_keyColumn)))
+    if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_updateTable, condition)))
+        fail(query);
+    for (const QVariant& v : conditionValues) query.addBindValue(v);
+    if (!query.exec()) fail(query);
+    const bool none = query.numRowsAffected() == 0;
+    query.finish();
+    if (none && rowExists(key)) throw RowConflictError(kChangedBeforeDelete);
+}
+
+QString Dataset::unchangedCondition(const std::vector<QVariant>& row, QVariantList& values) const {
+    // Compared as text, which is exact in both database kinds (a column whose LIKE ignores
+    // letter case still compares exactly here), and with NULL equal to NULL.
+    const int keyIndex = fieldIndex(m_keyColumn);
+    QString condition = m_keyColumn + QStringLiteral("=?");
+    values << row[static_cast<size_t>(keyIndex)];
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (i == keyIndex) continue;
+        condition += QStringLiteral(" AND CAST(%1 AS TEXT) IS NOT DISTINCT FROM CAST(? AS TEXT)")
+                         .arg(m_fields[i]);
+        values << row[static_cast<size_t>(i)];
+    }
+    return condition;
+}
+
+bool Dataset::rowExists(const QVariant& key) const {
+    QSqlQuery query(m_db);
+    if (!query.prepare(
+            QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?").arg(m_updateTable, m_keyColumn)))
         fail(query);
     query.addBindValue(key);
-    if (!query.exec()) fail(query);
+    if (!query.exec() || !query.next()) fail(query);
+    return query.value(0).toLongLong() > 0;
 }
 
 void Dataset::dropCurrentRow() {

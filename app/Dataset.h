@@ -14,9 +14,17 @@
 // returns to Browse; cancel() drops the new row or restores the edited one. Field names
 // compare without regard to letter case, as the database does.
 //
+// Several programs may share the database (desks on one server): an UPDATE or DELETE finds
+// the row by its key and by every value as it was read, so a row that someone else changed
+// or deleted meanwhile is never overwritten; post() then throws RowConflictError (staying in
+// Edit), and so does deleting a row that was changed meanwhile (a row already deleted by
+// someone else is simply dropped from the set). The statements are the same for SQLite and
+// PostgreSQL.
+//
 // Errors: a failing statement, post or delete throws DatabaseError with the database's message
 // and leaves the state as it was (a failed post stays in Insert or Edit); using a member in the
-// wrong state throws DatabaseError too. GUI thread only; the signals are emitted synchronously.
+// wrong state throws DatabaseError too. One thread (the one that uses the connection); the
+// signals are emitted synchronously.
 #pragma once
 
 #include <QObject>
@@ -96,6 +104,10 @@ private:
     void setState(State state);
     int requireField(const QString& name) const;
     QVariant keyValue() const;
+    // The WHERE condition that finds the row only while it still holds `row` (key and every
+    // other column), with its values to bind in order.
+    QString unchangedCondition(const std::vector<QVariant>& row, QVariantList& values) const;
+    bool rowExists(const QVariant& key) const;
 
     QSqlDatabase m_db;
     QString m_statement;

@@ -20,7 +20,7 @@ LookupCompletion IncrementalLookup::evaluate(UserStore& store, const QString& bo
     if (boxText.isEmpty()) return result;
     const QString t = doubleQuotes(boxText);
     const QString column = lookupColumn(mode);
-    Dataset& query = store.getQry(lookupStatement(boxText, mode));
+    Dataset& query = store.getQry(lookupStatement(boxText, mode, store.dialect()));
     QString found;
     if (query.isOpen() && query.recordCount() > 0) {
         query.first();

@@ -474,9 +474,10 @@ void TfrmMain::FormShow() {
 }
 
 bool TfrmMain::ConnectToDB() {
-    const QString path = programFolder() + QLatin1String(kDatabaseFileName);
     try {
-        m_store.connect(path);
+        // The local file "LUMO.mdb", or the shared database on a server when the settings
+        // name one.
+        m_store.connect(readDatabaseSettings(), programFolder());
         return true;
     } catch (const std::exception& e) {
         // The default cursor while the message is up; the caller's busy scope then ends.
@@ -601,18 +602,7 @@ void TfrmMain::tbtnEnrollClick() {
     const QString tpl = m_LumoMain->RegisterTemplate();
     const QString person = users.text(QStringLiteral("ID"));
     const QString finger = QString::number(m_LumoMain->FingerIndex());
-    Dataset& row = m_store.GetUserTemplate(person, finger);
-    if (row.recordCount() == 0) {
-        row.insert();
-        row.setValue(QStringLiteral("USER_ID"), requireNumber(person).toLongLong());
-        row.setValue(QStringLiteral("TPL_INDEX"), finger.toLongLong());
-        row.setValue(QStringLiteral("TPL"), tpl);
-    } else {
-        row.first();
-        row.edit();
-        row.setValue(QStringLiteral("TPL"), tpl);
-    }
-    row.post();
+    m_store.writeTemplate(person, finger, tpl);
 }
 
 void TfrmMain::tBtnVerifyClick() {
@@ -635,7 +625,8 @@ void TfrmMain::tBtnVerifyClick() {
         if (result.userId) {
             found = true;
             // Moving to the person shows the person count; the label ends with the comparisons.
-            m_store.qryUser().locate(QStringLiteral("ID"), *result.userId);
+            // A person added at another desk since the list was read is found too.
+            m_store.locatePerson(*result.userId);
             showCount(result.compared, result.total);
         }
     }

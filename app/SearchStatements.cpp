@@ -4,8 +4,20 @@
 
 namespace lumo::app {
 
-QString searchStatement(const QString& keyword, int mode) {
-    const QString k = doubleQuotes(trimBlanks(keyword));
+namespace {
+
+// The typed text inside a LIKE pattern literal: quotes doubled, and on the server its LIKE
+// escape character doubled so that it stands for itself.
+QString likeText(const QString& text, SqlDialect dialect) {
+    QString t = doubleQuotes(text);
+    if (dialect == SqlDialect::PostgreSQL) t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    return t;
+}
+
+}  // namespace
+
+QString searchStatement(const QString& keyword, int mode, SqlDialect dialect) {
+    const QString k = likeText(trimBlanks(keyword), dialect);
     if (k.isEmpty()) return QStringLiteral(" SELECT * FROM USERS ORDER BY USERID");
     const QString p = QStringLiteral("%") + k + QStringLiteral("%");
     switch (mode) {
@@ -27,8 +39,8 @@ QString searchStatement(const QString& keyword, int mode) {
     }
 }
 
-QString lookupStatement(const QString& text, int mode) {
-    const QString t = doubleQuotes(text);
+QString lookupStatement(const QString& text, int mode, SqlDialect dialect) {
+    const QString t = likeText(text, dialect);
     switch (mode) {
         case SearchUserId:
             return QStringLiteral("SELECT ID, UserID FROM USERS WHERE UserID LIKE '") + t +

@@ -47,11 +47,78 @@ UserStore::~UserStore() {
     QSqlDatabase::removeDatabase(m_connectionName);
 }
 
+void UserStore::useDriver(const QString& driver) {
+    const std::initializer_list<Dataset*> sets = {m_qryUser.get(), m_qrySearch.get(),
+                                                  m_qryInsert.get(), m_qryTemplate.get()};
+    for (Dataset* d : sets) d->close();
+    {
+        QSqlDatabase current = QSqlDatabase::database(m_connectionName, false);
+        current.close();
+        if (current.driverName() == driver) return;
+    }
+    // The connection is made anew for the other driver; nothing may hold the old one.
+    for (Dataset* d : sets) d->setDatabase(QSqlDatabase());
+    QSqlDatabase::removeDatabase(m_connectionName);
+    const QSqlDatabase db = QSqlDatabase::addDatabase(driver, m_connectionName);
+    for (Dataset* d : sets) d->setDatabase(db);
+}
+
+void UserStore::connect(const DatabaseSettings& settings, const QString& programFolder) {
+    if (!settings.onServer()) {
+        connect(programFolder + QLatin1String(kDatabaseFileName));
+        return;
+    }
+    const QString driver = QStringLiteral("QPSQL");
+    if (!QSqlDatabase::isDriverAvailable(driver))
+        throw DatabaseError(
+            "The PostgreSQL driver of Qt (QPSQL, Debian package libqt6sql6-psql) is not "
+            "installed, so the database on " +
+            settings.describe().toStdString() + " cannot be opened.");
+    useDriver(driver);
+    m_dialect = SqlDialect::PostgreSQL;
+    QSqlDatabase db = database();
+    db.setHostName(settings.server);
+    db.setPort(settings.port);
+    db.setDatabaseName(settings.database);
+    db.setUserName(settings.user);
+    // No password here: the client library reads it from ~/.pgpass or $PGPASSFILE.
+    db.setPassword(QString());
+    db.setConnectOptions(QStringLiteral("connect_timeout=10;application_name=Kestrel"));
+    if (!db.open()) {
+        QString message = settings.describe() + QStringLiteral(": ") + db.lastError().text();
+        if (message.contains(QLatin1String("password"), Qt::CaseInsensitive))
+            message += QStringLiteral(
+                " (the password is read from the PostgreSQL password file: ~/.pgpass, or the "
+                "file named by PGPASSFILE, readable by its owner only)");
+        throw DatabaseError(message.toStdString());
+    }
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT upper(table_name) FROM information_schema.tables "
+                                   "WHERE table_schema = ANY (current_schemas(false))"))) {
+        const QSqlError error = query.lastError();
+        query = QSqlQuery();
+        db.close();
+        fail(error);
+    }
+    bool hasUsers = false, hasTemplate = false;
+    while (query.next()) {
+        const QString name = query.value(0).toString();
+        hasUsers |= name == QLatin1String("USERS");
+        hasTemplate |= name == QLatin1String("TEMPLATE");
+    }
+    query = QSqlQuery();
+    if (!hasUsers || !hasTemplate) {
+        db.close();
+        throw DatabaseError(settings.describe().toStdString() +
+                            ": no such table: " + (!hasUsers ? "USERS" : "TEMPLATE") +
+                            " (scripts/pg-schema makes the tables)");
+    }
+}
+
 void UserStore::connect(const QString& path) {
+    useDriver(QStringLiteral("QSQLITE"));
+    m_dialect = SqlDialect::SQLite;
     QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    for (Dataset* d : {m_qryUser.get(), m_qrySearch.get(), m_qryInsert.get(), m_qryTemplate.get()})
-        d->close();
-    db.close();
     // "mode=rw" makes SQLite refuse to create a missing file: the database is delivered with
     // the program and never made here.
     const QString uri =
@@ -127,7 +194,7 @@ void UserStore::execute(const QString& sql) {
 
 void UserStore::search(const QString& keyword, int mode) {
     m_qryUser->close();
-    m_qryUser->setStatement(searchStatement(keyword, mode));
+    m_qryUser->setStatement(searchStatement(keyword, mode, m_dialect));
     m_qryUser->open();
 }
 
@@ -144,6 +211,54 @@ void UserStore::deletePerson() {
         throw;
     }
     m_qryUser->dropCurrentRow();
+}
+
+void UserStore::writeTemplate(const QString& personNumber, const QString& fingerIndex,
+                              const QString& tpl) {
+    const QString person = requireNumber(personNumber);
+    const QString finger = requireNumber(fingerIndex);
+    // Two desks may write the same row at once: the one that loses the race reads the row
+    // again and writes over the other's (as if it had come a moment later). A few rounds are
+    // plenty; a row that keeps failing is a real error.
+    constexpr int kRounds = 5;
+    for (int round = 1;; ++round) {
+        Dataset& row = GetUserTemplate(person, finger);
+        const bool inserting = row.recordCount() == 0;
+        try {
+            if (inserting) {
+                row.insert();
+                row.setValue(QStringLiteral("USER_ID"), person.toLongLong());
+                row.setValue(QStringLiteral("TPL_INDEX"), finger.toLongLong());
+                row.setValue(QStringLiteral("TPL"), tpl);
+            } else {
+                row.first();
+                row.edit();
+                row.setValue(QStringLiteral("TPL"), tpl);
+            }
+            row.post();
+            return;
+        } catch (const DatabaseError& error) {
+            if (row.state() != Dataset::State::Browse) row.cancel();
+            if (round >= kRounds) throw;
+            const bool conflict = dynamic_cast<const RowConflictError*>(&error) != nullptr;
+            // An insert refused because the row exists now: someone else made it meanwhile.
+            if (!conflict && !(inserting && GetUserTemplate(person, finger).recordCount() > 0))
+                throw;
+        }
+    }
+}
+
+bool UserStore::locatePerson(const QString& personNumber) {
+    Dataset& users = *m_qryUser;
+    const QString id = QStringLiteral("ID");
+    if (users.locate(id, personNumber)) return true;
+    if (users.state() != Dataset::State::Browse) return false;
+    const QString before = users.text(id);
+    users.close();
+    users.open();
+    if (users.locate(id, personNumber)) return true;
+    if (!before.isEmpty()) users.locate(id, before);
+    return false;
 }
 
 }  // namespace lumo::app

@@ -9,6 +9,13 @@
 // connect() never creates the file: a missing file, one that is not a database, or one
 // without the tables USERS and TEMPLATE fails with the database's own message. The file is
 // opened shared with other programs (waiting up to a few seconds for their locks).
+//
+// Several desks can share one database on a PostgreSQL server instead (DatabaseSettings with a
+// server; the tables are made by scripts/pg-schema). The tables and statements are the same;
+// the rows are written with optimistic checks (Dataset), so a desk never overwrites what
+// another desk changed meanwhile, and nothing here keeps template rows between
+// identifications: GetAllUser reads them afresh, so a finger enrolled at another desk is
+// found at once.
 // The four query objects: qryUser (the browsed persons, written back to USERS), qrySearch
 // (lookup and template deletion), qryInsert (one TEMPLATE row, written back to TEMPLATE),
 // qryTemplate (all templates for verification). Person numbers and finger indexes are
@@ -20,7 +27,9 @@
 #include <QString>
 #include <memory>
 
+#include "app/DatabaseSettings.h"
 #include "app/Dataset.h"
+#include "app/SearchStatements.h"
 
 namespace lumo::app {
 
@@ -35,8 +44,12 @@ public:
 
     // Closes any open connection, then opens the file at path.
     void connect(const QString& path);
+    // Closes any open connection, then opens the server database of the settings, or, when
+    // they name no server, the file "LUMO.mdb" in programFolder (ending in "/").
+    void connect(const DatabaseSettings& settings, const QString& programFolder);
     bool isConnected() const;
     QSqlDatabase database() const;
+    SqlDialect dialect() const { return m_dialect; }
 
     Dataset& qryUser() { return *m_qryUser; }
     const Dataset& qryUser() const { return *m_qryUser; }
@@ -55,10 +68,24 @@ public:
     // failure nothing is deleted and the row stays in the set.
     void deletePerson();
 
+    // Stores an enrolled template: the (person, finger) row of TEMPLATE gets tpl, inserted
+    // when missing (GetUserTemplate, then insert or edit on qryInsert, then post). When
+    // another desk writes the same row at the same moment, the row is read again and the
+    // write repeated, so the template enrolled last is the one kept and none is refused.
+    void writeTemplate(const QString& personNumber, const QString& fingerIndex, const QString& tpl);
+
+    // Moves qryUser to the person whose ID is personNumber. A person that the set does not
+    // hold (added at another desk after the set was read) is looked for once more in a fresh
+    // reading of the set's statement; when the person is still not there (filtered out by the
+    // search, or deleted), the current row stays on the person it was on. True when found.
+    bool locatePerson(const QString& personNumber);
+
 private:
     void execute(const QString& sql);
+    void useDriver(const QString& driver);
 
     QString m_connectionName;
+    SqlDialect m_dialect = SqlDialect::SQLite;
     std::unique_ptr<Dataset> m_qryUser;
     std::unique_ptr<Dataset> m_qrySearch;
     std::unique_ptr<Dataset> m_qryInsert;

@@ -144,6 +144,51 @@ TEST_F(MainFormTest, DeleteAsksAndRemovesThePersonWithTemplates) {
     EXPECT_EQ(m_db.count("SELECT COUNT(*) FROM TEMPLATE"), 1);
 }
 
+TEST_F(MainFormTest, RowsChangedAtAnotherDeskAreNotOverwritten) {
+    m_db.addPersons({{"1001", "Alice"}, {"1002", "Bruno"}});
+    m_db.exec({"INSERT INTO TEMPLATE (USER_ID, TPL_INDEX, TPL) VALUES (2, 1, 'b')"});
+    TfrmMain& w = start();
+    // Another desk renames Alice while this one edits her.
+    w.tBtnEdit->click();
+    m_db.exec({"UPDATE USERS SET Name='Alice M.' WHERE UserID='1001'"});
+    w.dbedtName->selectAll();
+    type(w.dbedtName, "Alicia");
+    w.tBtnSave->click();
+    ASSERT_EQ(m_messages.size(), 2u);  // the confirmation, then the refusal
+    EXPECT_EQ(m_messages[1].kind, Kind::UnhandledError);
+    EXPECT_TRUE(m_messages[1].text.contains("changed by someone else"))
+        << m_messages[1].text.toStdString();
+    expectEditing(w, true);  // the typing is kept; Cancel and Search show the row as it is now
+    EXPECT_EQ(w.dbedtName->text(), "Alicia");
+    EXPECT_EQ(m_db.count("SELECT COUNT(*) FROM USERS WHERE Name='Alice M.'"), 1);
+    w.tBtnCancel->click();
+
+    // Another desk changes Bruno; deleting him here keeps him and his fingerprint.
+    m_messages.clear();
+    ASSERT_TRUE(w.qryUser().locate("UserID", "1002"));
+    m_db.exec({"UPDATE USERS SET Tel='555' WHERE UserID='1002'"});
+    w.tBtnDelete->click();
+    ASSERT_EQ(m_messages.size(), 2u);
+    EXPECT_TRUE(m_messages[1].text.contains("not deleted")) << m_messages[1].text.toStdString();
+    EXPECT_EQ(m_db.count("SELECT COUNT(*) FROM USERS"), 2);
+    EXPECT_EQ(m_db.count("SELECT COUNT(*) FROM TEMPLATE"), 1);
+    EXPECT_EQ(w.qryUser().recordCount(), 2);
+}
+
+TEST_F(MainFormTest, VerificationShowsAPersonAddedAtAnotherDesk) {
+    m_db.addPersons({{"1001", "Alice"}});
+    TfrmMain& w = start();
+    // Added and enrolled at another desk after this desk read its list.
+    m_db.addPersons({{"1002", "Bruno"}});
+    m_db.exec({"INSERT INTO TEMPLATE (USER_ID, TPL_INDEX, TPL) VALUES (2, 6, 'bruno')"});
+    m_script.captureResults = {true};
+    m_script.matchingTemplate = "bruno";
+    w.tBtnVerify->click();
+    EXPECT_EQ(w.dbedtUserID->text(), "1002");
+    EXPECT_EQ(w.lblTotal->text(), "1/1");
+    EXPECT_TRUE(m_messages.empty());
+}
+
 TEST_F(MainFormTest, ExitAsksAndNoKeepsTheWindowOpen) {
     TfrmMain& w = start();
     m_answers = {false};
