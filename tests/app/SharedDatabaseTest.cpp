@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "PostgresServer.h"
-#include "TempRegistry.h"
+#include "tests/support/registry/TempRegistry.h"
 #include "TestDatabase.h"
 #include "app/CommonPF.h"
 #include "app/DatabaseError.h"
@@ -25,6 +25,7 @@
 #include "app/UserStore.h"
 
 using namespace lumo::app;
+using lumo::test::TempRegistry;
 using postgres_test::PostgresServer;
 
 namespace {
