@@ -11,8 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/scannerwindow/CardShelf.h"
-#include "engine/scannerwindow/ScannerWindow.h"
+#include "tools/lumoscanner/CardShelf.h"
+#include "tools/lumoscanner/ScannerWindow.h"
 #include "engine/sensor/SensorState.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "engine/scannerwindow/CardShelf.h"
+#include "tools/lumoscanner/CardShelf.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,7 +15,7 @@
 
 #include "engine/card/SimulatedCard.h"
 #include "engine/runtime/EngineSettings.h"
-#include "engine/scannerwindow/Gallery.h"
+#include "tools/lumoscanner/Gallery.h"
 #include "platform/registry/Registry.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "engine/scannerwindow/ScannerWindow.h"
+#include "tools/lumoscanner/ScannerWindow.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -17,8 +17,8 @@
 #include <system_error>
 
 #include "engine/image/ImageLoader.h"
-#include "engine/scannerwindow/SignalLamp.h"
-#include "engine/scannerwindow/Smudge.h"
+#include "tools/lumoscanner/SignalLamp.h"
+#include "tools/lumoscanner/Smudge.h"
 #include "engine/sensor/SensorFeed.h"
 
 namespace fs = std::filesystem;

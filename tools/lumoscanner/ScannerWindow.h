@@ -44,8 +44,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/scannerwindow/CardShelf.h"
-#include "engine/scannerwindow/Gallery.h"
+#include "tools/lumoscanner/CardShelf.h"
+#include "tools/lumoscanner/Gallery.h"
 #include "engine/sensor/SensorState.h"
 
 class QLabel;
