@@ -15,8 +15,8 @@
 
 #include "engine/card/SimulatedCard.h"
 #include "engine/runtime/EngineSettings.h"
-#include "tools/lumoscanner/Gallery.h"
 #include "platform/registry/Registry.h"
+#include "tools/lumoscanner/Gallery.h"
 
 namespace fs = std::filesystem;
 

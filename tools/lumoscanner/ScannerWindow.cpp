@@ -17,9 +17,9 @@
 #include <system_error>
 
 #include "engine/image/ImageLoader.h"
+#include "engine/sensor/SensorFeed.h"
 #include "tools/lumoscanner/SignalLamp.h"
 #include "tools/lumoscanner/Smudge.h"
-#include "engine/sensor/SensorFeed.h"
 
 namespace fs = std::filesystem;
 

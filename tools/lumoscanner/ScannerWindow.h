@@ -44,9 +44,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/sensor/SensorState.h"
 #include "tools/lumoscanner/CardShelf.h"
 #include "tools/lumoscanner/Gallery.h"
-#include "engine/sensor/SensorState.h"
 
 class QLabel;
 class QListWidget;

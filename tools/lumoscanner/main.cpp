@@ -25,9 +25,9 @@
 #include <string>
 
 #include "engine/runtime/EngineSettings.h"
+#include "engine/sensor/SensorState.h"
 #include "tools/lumoscanner/ScannerLock.h"
 #include "tools/lumoscanner/ScannerWindow.h"
-#include "engine/sensor/SensorState.h"
 
 namespace {
 
