@@ -1,11 +1,14 @@
 // The control library's entry points: the four in-process server exports and the step that
-// runs when the library is loaded.
+// runs when the library is loaded. Here, and only here, the control meets the engine it works
+// with: every control the class factory makes gets its own FPEngine, whose sensor and card
+// module follow the engine settings in the registry layer.
+#include <memory>
 #include <string>
 
-#include "control/core/EngineFactory.h"
 #include "control/core/VIZErevorMainImpl.h"
 #include "control/language/IniLang.h"
 #include "control/resources/Lumo_TLB.h"
+#include "engine/runtime/FPEngine.h"
 #include "platform/com/ErrorGuard.h"
 #include "platform/com/ObjectFactory.h"
 #include "platform/com/Registration.h"
@@ -16,6 +19,10 @@ namespace {
 using lumo::com::ComPtr;
 
 constexpr const char* kSource = "Lumo";
+
+std::shared_ptr<lumo::engine::IFPEngine> createEngine() {
+    return std::make_shared<lumo::engine::FPEngine>();
+}
 
 lumo::com::ServerRegistration lumoRegistration() {
     lumo::com::ServerRegistration r;
@@ -59,8 +66,7 @@ LUMO_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) 
     return lumo::com::guarded(
         [&]() -> HRESULT {
             auto factory = lumo::com::makeObject<lumo::com::ObjectFactory>([] {
-                auto control =
-                    lumo::com::makeObject<lumo::control::TLumoMain>(lumo::control::createEngine());
+                auto control = lumo::com::makeObject<lumo::control::TLumoMain>(createEngine());
                 return ComPtr<IUnknown>(static_cast<ILumoMain*>(control.get()));
             });
             return factory->QueryInterface(riid, ppv);

@@ -1,17 +1,5 @@
-// EngineError: what an engine throws when an operation cannot be carried out.
-//
-// A false or zero answer of an operation is a result, not an error; EngineError is for a
-// failure the caller cannot read from the answer (a rejected template, an unwritable file, no
-// image yet). The message is a sentence meant for the user.
+// EngineError for the users of the engine (the control, its dialogs, tests). The class lives
+// at the bottom of the engine, engine/base/EngineError.h, which the engine's own folders use.
 #pragma once
 
-#include <stdexcept>
-
-namespace lumo::engine {
-
-class EngineError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-}  // namespace lumo::engine
+#include "engine/base/EngineError.h"

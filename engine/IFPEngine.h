@@ -2,13 +2,14 @@
 //
 // The engine is the only part of the system that talks to a scanner or a card module. The
 // control holds one engine per control instance through this abstract class, so that the
-// control and its dialogs run against the real engine, the built-in "no sensor" engine or a
-// scripted test double alike.
+// control and its dialogs run against the fingerprint engine (engine/runtime/FPEngine.h) or
+// a test double alike; the control library's entry creates the engine.
 //
 // Properties are getter/setter pairs named after the property. Operations keep their names;
-// out parameters that are the operation's only result are return values, further ones are
-// references. Template strings are std::string (the engine's text form), template values are
-// byte vectors (its byte form). DrawImage paints with the caller's QPainter.
+// an operation's result is its return value, and only an operation with several results
+// fills references (caller's buffers of the card module, the figures of an identification).
+// Template strings are std::string (the engine's text form), template values are byte vectors
+// (its byte form). DrawImage paints with the caller's QPainter.
 //
 // Errors: every operation may throw lumo::engine::EngineError (or another
 // std::runtime_error); a false or zero answer is a result, never an error.
@@ -26,18 +27,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/EngineCodes.h"
+
 class QPainter;
 
 namespace lumo::engine {
 
 using TemplateValue = std::vector<std::uint8_t>;
 using CardKey = std::array<std::uint8_t, 6>;
-
-// Codes of StartEngine.
-enum StartCode : int { StartOk = 0, StartNoDriver = 1, StartNoSensor = 2 };
-
-// Codes of SignalSensor.
-enum SignalCode : int { SignalGreenLight = 11, SignalRedLight = 12, SignalBeeper = 13 };
 
 class IFPEngine {
 public:
@@ -137,14 +134,18 @@ public:
     virtual int WriteCardBlocks(int reader, int slot, std::uint8_t mode, std::uint8_t firstBlock,
                                 std::uint8_t count, const CardKey& key,
                                 const std::vector<std::uint8_t>& data) = 0;
-    // The compact card form of a template string.
-    virtual int TextToCardTemplate(const std::string& templateText,
-                                   TemplateValue& cardTemplate) = 0;
-    virtual int CardTemplateToText(const TemplateValue& cardTemplate,
-                                   std::string& templateText) = 0;
+    // The compact card form of a template string, and back.
+    virtual TemplateValue TextToCardTemplate(const std::string& templateText) = 0;
+    virtual std::string CardTemplateToText(const TemplateValue& cardTemplate) = 0;
     // Writes the template value's bytes to fileName.
     virtual int SaveTemplateToFile(const std::string& fileName,
                                    const TemplateValue& templateValue) = 0;
+    // One card operation of several calls (a record written sector by sector) runs inside a
+    // card session (CardSession below): the engine may then choose its card reader and read
+    // its settings once for the whole operation instead of at every call. Sessions nest; an
+    // engine without such a need ignores them.
+    virtual void BeginCardSession() {}
+    virtual void EndCardSession() {}
 
     // --- events -----------------------------------------------------------------------------
     std::function<void(bool imageValid)> OnImageReceived;
@@ -162,6 +163,18 @@ protected:
     void fireFeatureInfo(int quality);
     void fireEnroll(bool success, const TemplateValue& templateValue);
     void fireCapture(bool success, const TemplateValue& templateValue);
+};
+
+// A card session for the lifetime of a scope, also ended on an exception.
+class CardSession {
+public:
+    explicit CardSession(IFPEngine& engine) : m_engine(engine) { m_engine.BeginCardSession(); }
+    ~CardSession() { m_engine.EndCardSession(); }
+    CardSession(const CardSession&) = delete;
+    CardSession& operator=(const CardSession&) = delete;
+
+private:
+    IFPEngine& m_engine;
 };
 
 }  // namespace lumo::engine

@@ -92,8 +92,7 @@ std::optional<std::int32_t> CardOperations::checkModuleAndCard() {
 }
 
 std::vector<std::uint8_t> CardOperations::cardTemplateBytes(const std::string& regTemplate) {
-    engine::TemplateValue value;
-    m_engine.TextToCardTemplate(trimmed(regTemplate), value);
+    const engine::TemplateValue value = m_engine.TextToCardTemplate(trimmed(regTemplate));
     if (value.empty()) {
         throw CardError(
             "The template could not be converted for the card; nothing was "
@@ -157,6 +156,8 @@ std::int32_t CardOperations::WriteTemplateToCard(const std::string& regTemplate,
                                                  std::int32_t userId, bool changePwd,
                                                  bool extUserIdFmt) {
     if (!m_ensureEngine()) return CardNoEngine;
+    // One session for the whole write: the engine finds its reader and the card once.
+    const engine::CardSession session(m_engine);
     if (const auto refused = checkModuleAndCard()) return *refused;
 
     const std::vector<std::uint8_t> bytes = cardTemplateBytes(regTemplate);
@@ -175,6 +176,7 @@ std::int32_t CardOperations::WriteTemplateToCard(const std::string& regTemplate,
 
 std::int32_t CardOperations::EmptyMFCard(bool extUserIdFmt) {
     if (!m_ensureEngine()) return CardNoEngine;
+    const engine::CardSession session(m_engine);
     if (const auto refused = checkModuleAndCard()) return *refused;
 
     std::int32_t result =
@@ -237,8 +239,7 @@ std::int32_t CardOperations::readRecord(std::string& regTemplate, std::int32_t& 
                         " could not be read back.");
     }
 
-    std::string text;
-    m_engine.CardTemplateToText(value, text);
+    const std::string text = m_engine.CardTemplateToText(value);
     if (text.empty()) throw CardError("The template on the card could not be converted.");
     userId = parsed->userId;
     regTemplate = text;
@@ -250,6 +251,7 @@ std::int32_t CardOperations::ReadTemplateFromCard(std::string& regTemplate, std:
     regTemplate.clear();
     userId = 0;
     if (!m_ensureEngine()) return CardNoEngine;
+    const engine::CardSession session(m_engine);
     try {
         return readRecord(regTemplate, userId, extUserIdFmt);
     } catch (const std::exception& e) {

@@ -63,7 +63,24 @@ std::optional<DumpCardReader::Loaded> DumpCardReader::load() const {
     }
 }
 
-void DumpCardReader::save(const Loaded& loaded, const SimulatedCard& card) const {
+void DumpCardReader::beginTransaction() {
+    m_inTransaction = true;
+    m_kept.reset();
+}
+
+void DumpCardReader::endTransaction() noexcept {
+    m_inTransaction = false;
+    m_kept.reset();
+}
+
+std::optional<DumpCardReader::Loaded> DumpCardReader::current() {
+    if (!m_inTransaction) return load();
+    if (!m_kept) m_kept = load();
+    return *m_kept;
+}
+
+std::vector<std::uint8_t> DumpCardReader::save(const Loaded& loaded,
+                                               const SimulatedCard& card) const {
     std::vector<std::uint8_t> bytes = loaded.bytes;
     const auto& image = card.image();
     std::copy(image.begin(), image.end(), bytes.begin());
@@ -107,11 +124,12 @@ void DumpCardReader::save(const Loaded& loaded, const SimulatedCard& card) const
         ::fsync(dirFd);
         ::close(dirFd);
     }
+    return bytes;
 }
 
 std::optional<CardIdentity> DumpCardReader::request(std::uint8_t requestCode) {
     if (requestCode != 0x26 && requestCode != 0x52) return std::nullopt;
-    const auto loaded = load();
+    const auto loaded = current();
     if (!loaded) return std::nullopt;
     const SimulatedCard::Block block0 = loaded->card.block(0);
     CardIdentity identity;
@@ -123,18 +141,19 @@ std::optional<CardIdentity> DumpCardReader::request(std::uint8_t requestCode) {
 
 bool DumpCardReader::readBlocks(std::uint8_t keyType, int firstBlock, int count, const Key& key,
                                 std::span<std::uint8_t> out) {
-    auto loaded = load();
+    auto loaded = current();
     if (!loaded) return false;
     return loaded->card.readBlocks(keyType, firstBlock, count, key, out);
 }
 
 bool DumpCardReader::writeBlocks(std::uint8_t keyType, int firstBlock, int count, const Key& key,
                                  std::span<const std::uint8_t> data) {
-    auto loaded = load();
+    auto loaded = current();
     if (!loaded) return false;
     SimulatedCard card = loaded->card;
     if (!card.writeBlocks(keyType, firstBlock, count, key, data)) return false;
-    save(*loaded, card);
+    std::vector<std::uint8_t> bytes = save(*loaded, card);
+    if (m_inTransaction) m_kept = Loaded{std::move(card), std::move(bytes)};
     return true;
 }
 

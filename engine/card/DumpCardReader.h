@@ -2,7 +2,9 @@
 // file (.mfd: blocks 0 to 63 in order, 1024 bytes; longer files of older tools are accepted and
 // their first 1024 bytes used); no file name, or no file at that name, means no card.
 //
-// Every operation reads the file afresh, so a card may be swapped or taken away between calls.
+// Every operation reads the file afresh, so a card may be swapped or taken away between calls;
+// inside a transaction the file is read once, at the first operation, and the card it held
+// (or its absence) stays on the reader until the transaction ends.
 // A write goes through SimulatedCard (keys, access bits, block 0 never writable) and, when the
 // card accepted it, replaces the file atomically (a temporary file in the same folder, flushed
 // to disk, renamed over the old one), keeping any bytes after the first 1024 and the file's
@@ -33,6 +35,9 @@ public:
     bool writeBlocks(std::uint8_t keyType, int firstBlock, int count, const Key& key,
                      std::span<const std::uint8_t> data) override;
 
+    void beginTransaction() override;
+    void endTransaction() noexcept override;
+
     const std::filesystem::path& dumpFile() const { return m_dumpFile; }
 
 private:
@@ -42,9 +47,15 @@ private:
     };
     // nullopt when no card lies on the module.
     std::optional<Loaded> load() const;
-    void save(const Loaded& loaded, const SimulatedCard& card) const;
+    // load() outside a transaction, the card kept since its first operation inside one.
+    std::optional<Loaded> current();
+    // Answers the file's new bytes.
+    std::vector<std::uint8_t> save(const Loaded& loaded, const SimulatedCard& card) const;
 
     std::filesystem::path m_dumpFile;
+    bool m_inTransaction = false;
+    // Inside a transaction once the file has been read: the card, or nullopt for none.
+    std::optional<std::optional<Loaded>> m_kept;
 };
 
 }  // namespace lumo::engine

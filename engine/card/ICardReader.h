@@ -15,7 +15,7 @@
 #include <optional>
 #include <span>
 
-#include "engine/EngineError.h"
+#include "engine/base/EngineError.h"
 
 namespace lumo::engine {
 
@@ -45,6 +45,13 @@ public:
                             std::span<std::uint8_t> out) = 0;
     virtual bool writeBlocks(std::uint8_t keyType, int firstBlock, int count, const Key& key,
                              std::span<const std::uint8_t> data) = 0;
+
+    // A card operation of several transfers (a record written sector by sector) runs between
+    // beginTransaction() and endTransaction(): the reader may keep the card, its connection or
+    // its image, for the whole operation instead of finding it at every call. Writes are still
+    // stored before each call returns. The engine opens at most one transaction at a time.
+    virtual void beginTransaction() {}
+    virtual void endTransaction() noexcept {}
 };
 
 }  // namespace lumo::engine

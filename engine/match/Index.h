@@ -29,7 +29,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/EngineError.h"
+#include "engine/base/EngineError.h"
 #include "engine/match/IndexParams.h"
 #include "engine/match/MatchTemplate.h"
 #include "engine/match/IndexScorer.h"

@@ -2,23 +2,26 @@
 // minutiae templates, converts and matches templates, keeps identification buffers, and
 // reaches the card module.
 //
-// Presses. Every press, from the sensor or from AddImageFromFile, raises OnImageReceived, is
-// extracted, raises OnFeatureInfo with its quality (0 good) and then
-//   - outside an enrollment, when good: becomes the latest template and raises OnCapture;
-//   - during an enrollment, when good: counts, and EnrollIndex drops by one; after EnrollCount
-//     good presses the enrollment ends (IsRegister false) and OnEnroll reports whether the
-//     presses made one registration (they must be of one finger), its template being the
-//     latest template while OnEnroll runs. A poor press does not count.
-// During OnFeatureInfo EnrollIndex is the number of presses still needed, counting the press
-// being judged. A press that arrives while another is being handled (a handler runs a nested
-// event loop) waits until the first is done. When a handler starts or cancels an enrollment
-// while its press is being handled, that press no longer counts for anything.
+// It is a facade over parts that each own one concern:
+//   PressHandling.h        presses and their events, with enrollment as a state machine
+//                          (Enrollment.h); the latest image and template
+//   TemplateConversions.h  template strings and values in every form, one-to-one matching
+//   TemplateCache.h        the identification buffers
+//   CardPort.h             the card operations, with card sessions
+//   Backends.h             the sensors and card readers the settings can choose
+//   EngineFiles.h          image files in, images and templates out
+//
+// Presses, from the sensor or from AddImageFromFile, raise OnImageReceived, OnFeatureInfo and
+// then OnCapture or, at the end of an enrollment, OnEnroll (PressHandling.h). During
+// OnFeatureInfo EnrollIndex is the number of presses still needed, counting the press being
+// judged; after EnrollCount good presses the enrollment ends (IsRegister false) before
+// OnEnroll runs.
 //
 // Templates are made in the generation FPEngineVersion names ("9" or "10"); every generation
 // and form is read. Sensor and card module follow the settings (EngineSettings.h), read when
-// the engine starts (sensor) and at every card operation (card module). When the virtual
-// sensor opens, the virtual scanner window may be started beside the program, once per
-// process (ScannerWindowStarter.h).
+// the engine starts (sensor) and at every card operation outside a card session, once per
+// session inside one (card module). When the virtual sensor opens, the virtual scanner window
+// may be started beside the program, once per process (ScannerWindowStarter.h).
 //
 // Ownership: the engine owns its sensor, card reader and buffers. Threads: GUI thread only;
 // needs a Qt application object (the sensor's timer, images). Errors: EngineError and its
@@ -26,7 +29,6 @@
 // false and zero answers are results.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,14 +37,14 @@
 
 #include "engine/IFPEngine.h"
 #include "engine/image/GrayImage.h"
+#include "engine/runtime/CardPort.h"
 #include "engine/runtime/EngineSettings.h"
+#include "engine/runtime/PressHandling.h"
 #include "engine/runtime/TemplateCache.h"
 #include "engine/sensor/ISensor.h"
-#include "engine/template/Template.h"
 
 namespace lumo::engine {
 
-class ICardReader;
 class VirtualSensor;
 
 class FPEngine : public IFPEngine {
@@ -62,15 +64,15 @@ public:
     // 1 to kMaxEnrollCount; a running enrollment keeps the count it started with.
     void setEnrollCount(int value) override;
     bool Active() const override { return m_active; }
-    bool IsRegister() const override { return m_enrolling; }
+    bool IsRegister() const override { return m_presses.enrollment().collecting(); }
     // true starts an enrollment unless one runs; false cancels the running one.
     void setIsRegister(bool value) override;
-    int EnrollIndex() const override { return m_enrolling ? m_enrollIndex : 0; }
+    int EnrollIndex() const override { return m_presses.enrollment().remaining(); }
     int OneToOneThreshold() const override { return m_oneToOneThreshold; }
     void setOneToOneThreshold(int value) override { m_oneToOneThreshold = value; }
     // The open sensor's serial number; empty while the engine is stopped.
     std::string SensorSN() const override;
-    std::string FPEngineVersion() const override { return generationText(m_generation); }
+    std::string FPEngineVersion() const override { return generationText(m_presses.generation()); }
     // "9" or "10"; anything else throws EngineError.
     void setFPEngineVersion(const std::string& value) override;
     int SensorIndex() const override { return m_sensorIndex; }
@@ -86,6 +88,11 @@ public:
     void setIsImageChange(bool value) override { m_isImageChange = value; }
 
     static constexpr int kMaxEnrollCount = 10;
+    // The persisted defaults of the engine's settings: presses per enrollment, and the score
+    // an identification (Threshold) and a one-to-one comparison (OneToOneThreshold) must reach
+    // (on the matcher's score scale, Matcher.h).
+    static constexpr int kDefaultEnrollCount = 3;
+    static constexpr int kDefaultThreshold = 10;
 
     // --- sensor -----------------------------------------------------------------------------
     int StartEngine() override;
@@ -147,66 +154,46 @@ public:
     int WriteCardBlocks(int reader, int slot, std::uint8_t mode, std::uint8_t firstBlock,
                         std::uint8_t count, const CardKey& key,
                         const std::vector<std::uint8_t>& data) override;
-    // Both answer the length of what they made (bytes of the card template, characters of
-    // the text).
-    int TextToCardTemplate(const std::string& templateText, TemplateValue& cardTemplate) override;
-    int CardTemplateToText(const TemplateValue& cardTemplate, std::string& templateText) override;
+    TemplateValue TextToCardTemplate(const std::string& templateText) override;
+    std::string CardTemplateToText(const TemplateValue& cardTemplate) override;
     // Writes the bytes atomically; answers their count.
     int SaveTemplateToFile(const std::string& fileName,
                            const TemplateValue& templateValue) override;
+    // The card operations inside a session share one reader and one reading of the settings.
+    void BeginCardSession() override;
+    void EndCardSession() override;
 
     // --- for tests, tools and the demo --------------------------------------------------------
     // The open sensor when it is the virtual one, else null.
     VirtualSensor* virtualSensor() const;
     // The latest image (empty when none).
-    const GrayImage& lastImage() const { return m_image; }
+    const GrayImage& lastImage() const { return m_presses.image(); }
     // Hands a press to the engine as a sensor would.
     void handlePress(const SensorPress& press);
 
 private:
-    struct PressOutcome {
-        bool good = false;
-    };
-    PressOutcome processPress(const SensorPress& press);
-    void drainPresses();
-    void finishEnrollment();
-    Template decodeTemplateText(const std::string& text, const char* what) const;
-    Template makeTemplate(const FeatureSet& features) const;
-    // Loads and extracts an image file for the two template-from-file operations.
-    std::optional<FeatureSet> goodFeaturesFromFile(const std::string& fileName, int dpi);
-    std::unique_ptr<ICardReader> cardReader(int reader, int slot) const;
-    void saveImage(const std::string& fileName, const char* format, const char* kind) const;
+    // The press flow's events, raised as the engine's.
+    PressHandling::Events pressEvents();
+    std::optional<std::string> templateTextFromFile(const std::string& fileName, int dpi,
+                                                    bool registration);
 
     SettingsSource m_settings;
 
-    int m_enrollCount = 3;
+    int m_enrollCount = kDefaultEnrollCount;
     int m_sensorIndex = 0;
-    int m_threshold = 10;
-    int m_oneToOneThreshold = 10;
+    int m_threshold = kDefaultThreshold;
+    int m_oneToOneThreshold = kDefaultThreshold;
     bool m_forceSecondMatch = false;
     bool m_autoIdentify = false;
     bool m_isImageChange = false;
-    TemplateGeneration m_generation = TemplateGeneration::Gen9;
 
     bool m_active = false;
     std::unique_ptr<ISensor> m_sensor;
     std::vector<std::unique_ptr<ISensor>> m_retiredSensors;
 
-    // Enrollment: the presses so far, the count it started with, and a serial number that
-    // changes whenever an enrollment starts or ends, so a press can tell that its enrollment
-    // went away while its events ran.
-    bool m_enrolling = false;
-    int m_enrollTarget = 0;
-    int m_enrollIndex = 0;
-    unsigned m_enrollSerial = 0;
-    std::vector<FeatureSet> m_enrollPresses;
-
-    bool m_pressing = false;
-    std::deque<SensorPress> m_pendingPresses;
-
-    GrayImage m_image;
-    std::optional<Template> m_lastTemplate;
+    PressHandling m_presses;
     TemplateCache m_cache;
+    CardPort m_cards;
 };
 
 }  // namespace lumo::engine

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/EngineError.h"
+#include "engine/base/EngineError.h"
 #include "engine/image/GrayImage.h"
 
 namespace lumo::engine {

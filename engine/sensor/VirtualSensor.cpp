@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/IFPEngine.h"
+#include "engine/base/EngineCodes.h"
 #include "engine/image/ImageLoader.h"
 #include "engine/sensor/SensorFeed.h"
 

@@ -1,5 +1,5 @@
 // TemplateCodec: the engine's byte form of a template ("template value"), versioned and
-// checksummed. Its Base64 is the template string hosts store (TemplateText.h).
+// checksummed. Its Base64 is the template string hosts store (TemplateForms.h).
 //
 // Layout, all integers little-endian:
 //   0  4  magic "LFPT"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "engine/EngineError.h"
+#include "engine/base/EngineError.h"
 
 namespace lumo::engine {
 

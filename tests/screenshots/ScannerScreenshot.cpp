@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/scannerwindow/CardShelf.h"
-#include "engine/scannerwindow/ScannerWindow.h"
 #include "engine/sensor/SensorState.h"
+#include "tools/lumoscanner/CardShelf.h"
+#include "tools/lumoscanner/ScannerWindow.h"
 
 namespace fs = std::filesystem;
 using namespace lumo::scanner;

@@ -1,5 +1,5 @@
 // lumoscanner: the virtual scanner window, a stand-in for a fingerprint scanner and a card
-// reader on a machine without them (see engine/scannerwindow/ScannerWindow.h).
+// reader on a machine without them (see ScannerWindow.h beside this file).
 //
 //     lumoscanner [--feed DIR] [--gallery DIR] [--cards DIR] [--parent-pid PID]
 //
@@ -25,9 +25,9 @@
 #include <string>
 
 #include "engine/runtime/EngineSettings.h"
-#include "engine/scannerwindow/ScannerLock.h"
-#include "engine/scannerwindow/ScannerWindow.h"
 #include "engine/sensor/SensorState.h"
+#include "tools/lumoscanner/ScannerLock.h"
+#include "tools/lumoscanner/ScannerWindow.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <functional>
 
 #include "engine/EngineError.h"
-#include "engine/NoSensorEngine.h"
+#include "tests/support/engine/NoSensorEngine.h"
 #include "tests/support/engine/ScriptedEngine.h"
 
 using lumo::engine::EngineError;
-using lumo::engine::NoSensorEngine;
+using lumo::test::NoSensorEngine;
 using lumo::engine::TemplateValue;
 
 TEST(NoSensorEngineTest, ReportsNoSensorAndStaysInactive) {
@@ -43,7 +43,7 @@ TEST(NoSensorEngineTest, TemplateOperationsRaiseInsteadOfInventingTemplates) {
         {"CreateFPCacheDB", [&] { engine.CreateFPCacheDB(); }},
         {"IdentificationFromStrInFPCacheDB",
          [&] { engine.IdentificationFromStrInFPCacheDB(1, "t", a, b); }},
-        {"TextToCardTemplate", [&] { engine.TextToCardTemplate("t", value); }},
+        {"TextToCardTemplate", [&] { value = engine.TextToCardTemplate("t"); }},
         {"SaveImageAsBitmap", [&] { engine.SaveImageAsBitmap("x.bmp"); }},
         {"SignalSensor", [&] { engine.SignalSensor(11, 1); }},
     };

@@ -277,4 +277,64 @@ TEST_F(CardModule, KeyBOpensWhereTheAccessBitsAllowIt) {
     EXPECT_EQ(fileBlocks(4, 1), pattern(1, 2));
 }
 
+// Inside a card session the settings are read and the card found once: a card swapped or a
+// setting changed meanwhile is seen only after the session. Writes still reach the file at
+// once; sessions nest, and one ended by an exception lets the reader go.
+TEST_F(CardModule, ASessionHoldsTheReaderAndTheCard) {
+    int reads = 0;
+    FPEngine counted{[&] {
+        ++reads;
+        return settings;
+    }};
+    const std::filesystem::path otherFile = temp / "other.mfd";
+    writeFile(otherFile, SimulatedCard({1, 2, 3, 4}).dump());
+    Bytes module(128, 0), info(16, 0), serial(128, 0), out(32, 0);
+    const Bytes data = pattern(2, 3);
+    {
+        const CardSession outer(counted);
+        EXPECT_TRUE(counted.CardRequest(0, 0, 0x26, 0, info, serial));
+        settings.cardDump = otherFile.string();
+        {
+            const CardSession inner(counted);
+            EXPECT_TRUE(counted.QueryCardModule(0, 0, module));
+        }
+        EXPECT_EQ(counted.WriteCardBlocks(0, 0, 0, 1, 2, kFactoryKey, data), 1);
+        EXPECT_EQ(fileBlocks(1, 2), data);
+        EXPECT_EQ(counted.ReadCardBlocks(0, 0, 0, 1, 2, kFactoryKey, out), 1);
+        EXPECT_EQ(out, data);
+        EXPECT_TRUE(counted.CardRequest(0, 0, 0x26, 0, info, serial));
+        EXPECT_EQ(Bytes(serial.begin(), serial.begin() + 4), Bytes({0x5A, 0x31, 0xC0, 0x07}));
+        EXPECT_EQ(reads, 1);
+    }
+    EXPECT_TRUE(counted.CardRequest(0, 0, 0x26, 0, info, serial));
+    EXPECT_EQ(Bytes(serial.begin(), serial.begin() + 4), Bytes({1, 2, 3, 4}));
+    EXPECT_EQ(reads, 2);
+
+    // A session whose operation throws ends all the same.
+    try {
+        const CardSession session(counted);
+        EXPECT_TRUE(counted.QueryCardModule(0, 0, module));
+        throw std::runtime_error("operation failed");
+    } catch (const std::runtime_error&) {
+    }
+    settings.cardModule = "none";
+    EXPECT_FALSE(counted.QueryCardModule(0, 0, module));
+}
+
+// A card taken away during a session stays away for the session: no write lands anywhere.
+TEST_F(CardModule, ASessionWithoutACardWritesNothing) {
+    const Bytes before = readFile(dumpFile);
+    Bytes info(16, 0), serial(128, 0);
+    settings.cardDump = (temp / "absent.mfd").string();
+    {
+        const CardSession session(engine);
+        EXPECT_FALSE(engine.CardRequest(0, 0, 0x26, 0, info, serial));
+        settings.cardDump = dumpFile.string();
+        EXPECT_EQ(write(1, pattern(2, 5)), 0);
+    }
+    EXPECT_EQ(readFile(dumpFile), before);
+    EXPECT_FALSE(std::filesystem::exists(temp / "absent.mfd"));
+    EXPECT_EQ(write(1, pattern(2, 5)), 1);
+}
+
 }  // namespace

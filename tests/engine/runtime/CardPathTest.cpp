@@ -62,7 +62,11 @@ protected:
     TempFolder temp;
     std::filesystem::path dumpFile;
     EngineSettings settings;
-    FPEngine engine{[this] { return settings; }};
+    int settingsReads = 0;
+    FPEngine engine{[this] {
+        ++settingsReads;
+        return settings;
+    }};
     card::CardKey cardKey{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     card::CardKey newCardKey{};
     std::vector<std::string> boxes;
@@ -77,8 +81,7 @@ private:
 TEST_F(CardPath, WriteReadChangeKeysAndEmpty) {
     const std::string reg = templateOf("103_1", true);
     const std::string ver = templateOf("103_7", false);
-    TemplateValue cardTemplate;
-    engine.TextToCardTemplate(reg, cardTemplate);
+    const TemplateValue cardTemplate = engine.TextToCardTemplate(reg);
 
     operations.Set6FPCardKey(0, 0, 0, 0, 0, 0);
     ASSERT_EQ(operations.WriteTemplateToCard(reg, 17, false, true), card::CardDone);
@@ -138,6 +141,39 @@ TEST_F(CardPath, NoCardNoModuleDamagedDump) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].rfind(card::kReadErrorPrefix, 0), 0u) << boxes[0];
     EXPECT_EQ(readFile(settings.cardDump).size(), 300u);
+}
+
+// A whole card operation reads the settings once (the engine holds its reader for the
+// operation) instead of once per transfer, and leaves nothing held: a setting changed after it
+// takes effect at the next operation.
+TEST_F(CardPath, OneCardOperationReadsTheSettingsOnce) {
+    const std::string reg = templateOf("103_1", true);
+    ASSERT_EQ(engine.StartEngine(), StartOk);
+    operations.Set6FPCardKey(0, 0, 0, 0, 0, 0);
+    operations.SetNew6FPCardKey(0, 0, 0, 0, 0, 0);
+    const struct {
+        const char* name;
+        std::function<std::int32_t()> run;
+    } cases[] = {
+        {"write with key change",
+         [&] { return operations.WriteTemplateToCard(reg, 17, true, true); }},
+        {"read",
+         [&] {
+             std::string back;
+             std::int32_t userId = 0;
+             return operations.ReadTemplateFromCard(back, userId, true);
+         }},
+        {"empty", [&] { return operations.EmptyMFCard(true); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settingsReads = 0;
+        EXPECT_EQ(c.run(), card::CardDone);
+        EXPECT_EQ(settingsReads, 1);
+    }
+    settings.cardModule = "none";
+    EXPECT_EQ(operations.WriteTemplateToCard(reg, 1, false, true), card::CardNoModule);
+    EXPECT_TRUE(boxes.empty());
 }
 
 }  // namespace

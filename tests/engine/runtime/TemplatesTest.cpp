@@ -108,12 +108,11 @@ TEST_F(EngineTemplates, ConversionsRoundTrip) {
     const std::string fromCompact = engine.TemplateToText(compact);
     EXPECT_TRUE(match(fromCompact, ver(print("103_2"))));
 
-    TemplateValue card;
-    const int cardLength = engine.TextToCardTemplate(text, card);
-    EXPECT_EQ(cardLength, static_cast<int>(card.size()));
+    const TemplateValue card = engine.TextToCardTemplate(text);
+    EXPECT_FALSE(card.empty());
     EXPECT_LE(card.size(), 406u);
-    std::string fromCard;
-    EXPECT_GT(engine.CardTemplateToText(card, fromCard), 0);
+    const std::string fromCard = engine.CardTemplateToText(card);
+    EXPECT_FALSE(fromCard.empty());
     EXPECT_TRUE(match(fromCard, ver(print("103_2"))));
 }
 
@@ -160,7 +159,7 @@ TEST_F(EngineTemplates, MalformedTemplateStringsGiveClearErrors) {
         const std::vector<std::string> errors = {
             errorOf([&] { engine.TextToTemplate(c.text); }),
             errorOf([&] { engine.CompressTemplateText(c.text); }),
-            errorOf([&] { engine.TextToCardTemplate(c.text, v); }),
+            errorOf([&] { v = engine.TextToCardTemplate(c.text); }),
             errorOf([&] { engine.MatchTemplateStrings(regCopy, good, false, changed); }),
             errorOf([&] {
                 std::string r = good;
@@ -179,7 +178,7 @@ TEST_F(EngineTemplates, MalformedTemplateStringsGiveClearErrors) {
     value[value.size() / 2] ^= 0x40;
     std::string t;
     EXPECT_NE(errorOf([&] { engine.TemplateToText(value); }).find("damaged"), std::string::npos);
-    EXPECT_NE(errorOf([&] { engine.CardTemplateToText({}, t); }).find("damaged"),
+    EXPECT_NE(errorOf([&] { t = engine.CardTemplateToText({}); }).find("damaged"),
               std::string::npos);
     EXPECT_NE(errorOf([&] {
                   engine.TemplateToText({1, 2, 3});

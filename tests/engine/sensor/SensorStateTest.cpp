@@ -8,7 +8,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
-#include "engine/IFPEngine.h"
+#include "engine/base/EngineCodes.h"
 #include "engine/sensor/SensorState.h"
 #include "engine/sensor/VirtualSensor.h"
 #include "tests/support/process/DeadPid.h"

@@ -68,29 +68,23 @@ int SimulatedCardEngine::WriteCardBlocks(int, int, std::uint8_t mode, std::uint8
     return card.writeBlocks(mode, firstBlock, count, key, data) ? 1 : 0;
 }
 
-int SimulatedCardEngine::TextToCardTemplate(const std::string& text, engine::TemplateValue& out) {
+engine::TemplateValue SimulatedCardEngine::TextToCardTemplate(const std::string& text) {
     log("TextToCardTemplate(" + text + ")");
-    out.clear();
-    if (text.empty() || text.size() % 2 != 0) return 0;
+    if (text.empty() || text.size() % 2 != 0) return {};
     engine::TemplateValue bytes;
     for (std::size_t i = 0; i < text.size(); i += 2) {
         const int high = hexDigit(text[i]);
         const int low = hexDigit(text[i + 1]);
-        if (high < 0 || low < 0) return 0;
+        if (high < 0 || low < 0) return {};
         bytes.push_back(static_cast<std::uint8_t>(high << 4 | low));
     }
-    out = std::move(bytes);
-    return 1;
+    return bytes;
 }
 
-int SimulatedCardEngine::CardTemplateToText(const engine::TemplateValue& in, std::string& text) {
+std::string SimulatedCardEngine::CardTemplateToText(const engine::TemplateValue& in) {
     log("CardTemplateToText(" + hex(in) + ")");
-    if (cardTextFails || in.empty()) {
-        text.clear();
-        return 0;
-    }
-    text = hex(in);
-    return 1;
+    if (cardTextFails || in.empty()) return {};
+    return hex(in);
 }
 
 int SimulatedCardEngine::SaveTemplateToFile(const std::string& fileName,

@@ -10,8 +10,8 @@
 //   "CardTemplateToText(<hex>)".
 //
 // Card templates: the double's template string is the lower-case hexadecimal text of the
-// card template's bytes. TextToCardTemplate answers 1 and the bytes for such a text, 0 and no
-// bytes for any other text; CardTemplateToText turns bytes back into the text. The knobs below
+// card template's bytes. TextToCardTemplate answers the bytes for such a text, no bytes for
+// any other text; CardTemplateToText turns bytes back into the text. The knobs below
 // make the engine misbehave the way a real one might.
 #pragma once
 
@@ -36,7 +36,7 @@ public:
     bool saveWritesNothing = false;
     // SaveTemplateToFile throws EngineError after writing (or not writing) the file.
     bool saveThrows = false;
-    // CardTemplateToText answers 0 and leaves the text empty.
+    // CardTemplateToText answers an empty text.
     bool cardTextFails = false;
 
     const std::vector<std::string>& cardCalls() const { return m_cardCalls; }
@@ -56,10 +56,8 @@ public:
     int WriteCardBlocks(int reader, int slot, std::uint8_t mode, std::uint8_t firstBlock,
                         std::uint8_t count, const engine::CardKey& key,
                         const std::vector<std::uint8_t>& data) override;
-    int TextToCardTemplate(const std::string& templateText,
-                           engine::TemplateValue& cardTemplateOut) override;
-    int CardTemplateToText(const engine::TemplateValue& cardTemplateIn,
-                           std::string& templateText) override;
+    engine::TemplateValue TextToCardTemplate(const std::string& templateText) override;
+    std::string CardTemplateToText(const engine::TemplateValue& cardTemplateIn) override;
     int SaveTemplateToFile(const std::string& fileName,
                            const engine::TemplateValue& templateValue) override;
 

@@ -364,16 +364,14 @@ int ScriptedEngine::WriteCardBlocks(int reader, int slot, std::uint8_t mode, std
     return result;
 }
 
-int ScriptedEngine::TextToCardTemplate(const std::string& t, TemplateValue& out) {
+TemplateValue ScriptedEngine::TextToCardTemplate(const std::string& t) {
     record(line("TextToCardTemplate", t));
-    out = cardTemplate;
-    return intAnswer("TextToCardTemplate", 0);
+    return cardTemplate;
 }
 
-int ScriptedEngine::CardTemplateToText(const TemplateValue& in, std::string& t) {
+std::string ScriptedEngine::CardTemplateToText(const TemplateValue& in) {
     record(line("CardTemplateToText", hex(in)));
-    t = cardTemplateText;
-    return intAnswer("CardTemplateToText", 0);
+    return cardTemplateText;
 }
 
 int ScriptedEngine::SaveTemplateToFile(const std::string& f, const TemplateValue& v) {

@@ -77,8 +77,8 @@ public:
     int identRank = 0;
     std::vector<std::uint8_t> moduleData;  // copied to the front of QueryCardModule's buffer
     std::vector<std::uint8_t> cardSerial;  // copied to the front of CardRequest's serial buffer
-    engine::TemplateValue cardTemplate;    // TextToCardTemplate's out value
-    std::string cardTemplateText;          // CardTemplateToText's out text
+    engine::TemplateValue cardTemplate;    // TextToCardTemplate's answer
+    std::string cardTemplateText;          // CardTemplateToText's answer
     // The card: ReadCardBlocks copies from it and WriteCardBlocks into it when they answer
     // nonzero (their default answer is 1).
     std::vector<std::uint8_t> cardMemory = std::vector<std::uint8_t>(1024, 0);
@@ -147,10 +147,9 @@ public:
     int WriteCardBlocks(int reader, int slot, std::uint8_t mode, std::uint8_t firstBlock,
                         std::uint8_t count, const engine::CardKey& key,
                         const std::vector<std::uint8_t>& data) override;
-    int TextToCardTemplate(const std::string& templateText,
-                           engine::TemplateValue& cardTemplateOut) override;
-    int CardTemplateToText(const engine::TemplateValue& cardTemplateIn,
-                           std::string& templateText) override;
+    // Both answer the value above (or throw what is scripted).
+    engine::TemplateValue TextToCardTemplate(const std::string& templateText) override;
+    std::string CardTemplateToText(const engine::TemplateValue& cardTemplateIn) override;
     // Writes the bytes to the file for real (a card write reads them back), unless scripted
     // to throw.
     int SaveTemplateToFile(const std::string& fileName,

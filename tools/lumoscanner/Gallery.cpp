@@ -1,4 +1,4 @@
-#include "engine/scannerwindow/Gallery.h"
+#include "tools/lumoscanner/Gallery.h"
 
 #include <algorithm>
 #include <cctype>

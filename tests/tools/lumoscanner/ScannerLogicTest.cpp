@@ -18,12 +18,12 @@
 #include "engine/extract/ImageQuality.h"
 #include "engine/image/ImageLoader.h"
 #include "engine/runtime/FPEngine.h"
-#include "engine/scannerwindow/CardShelf.h"
-#include "engine/scannerwindow/Gallery.h"
-#include "engine/scannerwindow/ScannerLock.h"
-#include "engine/scannerwindow/Smudge.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/qt/GuiApplication.h"
+#include "tools/lumoscanner/CardShelf.h"
+#include "tools/lumoscanner/Gallery.h"
+#include "tools/lumoscanner/ScannerLock.h"
+#include "tools/lumoscanner/Smudge.h"
 
 using namespace lumo::scanner;
 using namespace lumo::engine;

@@ -19,12 +19,12 @@
 #include "engine/IFPEngine.h"
 #include "engine/extract/ImageQuality.h"
 #include "engine/runtime/FPEngine.h"
-#include "engine/scannerwindow/ScannerWindow.h"
-#include "engine/scannerwindow/SignalLamp.h"
 #include "engine/sensor/SensorState.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/process/DeadPid.h"
 #include "tests/support/qt/WidgetApplication.h"
+#include "tools/lumoscanner/ScannerWindow.h"
+#include "tools/lumoscanner/SignalLamp.h"
 
 using namespace lumo::scanner;
 using namespace lumo::engine;

@@ -1,4 +1,4 @@
-// NoSensorEngine: the engine of a build or installation without a fingerprint engine.
+// NoSensorEngine: a test engine that stands for an installation without a fingerprint engine.
 //
 // It keeps its settings like any engine, reports "no sensor" (StartEngine answers 2) and has
 // no card module (QueryCardModule answers false). Everything that would need a real engine
@@ -8,12 +8,15 @@
 // Owned by whoever creates it; GUI thread only, like every engine.
 #pragma once
 
-#include "IFPEngine.h"
+#include "engine/IFPEngine.h"
 
-namespace lumo::engine {
+namespace lumo::test {
 
-class NoSensorEngine : public IFPEngine {
+class NoSensorEngine : public engine::IFPEngine {
 public:
+    using CardKey = engine::CardKey;
+    using TemplateValue = engine::TemplateValue;
+
     NoSensorEngine() = default;
 
     int EnrollCount() const override { return m_enrollCount; }
@@ -38,7 +41,7 @@ public:
     bool IsImageChange() const override { return m_isImageChange; }
     void setIsImageChange(bool value) override { m_isImageChange = value; }
 
-    int StartEngine() override { return StartNoSensor; }
+    int StartEngine() override { return engine::StartNoSensor; }
     void StopEngine() override { m_isRegister = false; }
     void StartEnrollment() override;
     void CancelEnrollment() override { m_isRegister = false; }
@@ -79,8 +82,8 @@ public:
     int WriteCardBlocks(int reader, int slot, std::uint8_t mode, std::uint8_t firstBlock,
                         std::uint8_t count, const CardKey& key,
                         const std::vector<std::uint8_t>& data) override;
-    int TextToCardTemplate(const std::string& templateText, TemplateValue& cardTemplate) override;
-    int CardTemplateToText(const TemplateValue& cardTemplate, std::string& templateText) override;
+    TemplateValue TextToCardTemplate(const std::string& templateText) override;
+    std::string CardTemplateToText(const TemplateValue& cardTemplate) override;
     int SaveTemplateToFile(const std::string& fileName,
                            const TemplateValue& templateValue) override;
 
@@ -97,4 +100,4 @@ private:
     std::string m_version = "9";
 };
 
-}  // namespace lumo::engine
+}  // namespace lumo::test

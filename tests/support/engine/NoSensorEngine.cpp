@@ -1,8 +1,12 @@
-#include "NoSensorEngine.h"
+#include "tests/support/engine/NoSensorEngine.h"
 
-#include "EngineError.h"
+#include "engine/EngineError.h"
 
-namespace lumo::engine {
+namespace lumo::test {
+
+using engine::CardKey;
+using engine::EngineError;
+using engine::TemplateValue;
 
 namespace {
 
@@ -66,8 +70,8 @@ int NoSensorEngine::WriteCardBlocks(int, int, std::uint8_t, std::uint8_t, std::u
                                     const CardKey&, const std::vector<std::uint8_t>&) {
     return 0;
 }
-int NoSensorEngine::TextToCardTemplate(const std::string&, TemplateValue&) { noEngine(); }
-int NoSensorEngine::CardTemplateToText(const TemplateValue&, std::string&) { noEngine(); }
+TemplateValue NoSensorEngine::TextToCardTemplate(const std::string&) { noEngine(); }
+std::string NoSensorEngine::CardTemplateToText(const TemplateValue&) { noEngine(); }
 int NoSensorEngine::SaveTemplateToFile(const std::string&, const TemplateValue&) { noEngine(); }
 
-}  // namespace lumo::engine
+}  // namespace lumo::test

@@ -1,4 +1,4 @@
-#include "engine/scannerwindow/ScannerWindow.h"
+#include "tools/lumoscanner/ScannerWindow.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -17,9 +17,9 @@
 #include <system_error>
 
 #include "engine/image/ImageLoader.h"
-#include "engine/scannerwindow/SignalLamp.h"
-#include "engine/scannerwindow/Smudge.h"
 #include "engine/sensor/SensorFeed.h"
+#include "tools/lumoscanner/SignalLamp.h"
+#include "tools/lumoscanner/Smudge.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "engine/scannerwindow/CardShelf.h"
+#include "tools/lumoscanner/CardShelf.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,8 +15,8 @@
 
 #include "engine/card/SimulatedCard.h"
 #include "engine/runtime/EngineSettings.h"
-#include "engine/scannerwindow/Gallery.h"
 #include "platform/registry/Registry.h"
+#include "tools/lumoscanner/Gallery.h"
 
 namespace fs = std::filesystem;
 

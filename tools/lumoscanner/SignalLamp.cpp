@@ -1,4 +1,4 @@
-#include "engine/scannerwindow/SignalLamp.h"
+#include "tools/lumoscanner/SignalLamp.h"
 
 #include <QPainter>
 

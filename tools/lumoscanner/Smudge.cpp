@@ -1,4 +1,4 @@
-#include "engine/scannerwindow/Smudge.h"
+#include "tools/lumoscanner/Smudge.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/scannerwindow/ScannerLock.h"
+#include "tools/lumoscanner/ScannerLock.h"
 
 #include <system_error>
 

@@ -44,9 +44,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/scannerwindow/CardShelf.h"
-#include "engine/scannerwindow/Gallery.h"
 #include "engine/sensor/SensorState.h"
+#include "tools/lumoscanner/CardShelf.h"
+#include "tools/lumoscanner/Gallery.h"
 
 class QLabel;
 class QListWidget;

@@ -1,0 +1,83 @@
+#include "engine/runtime/Backends.h"
+
+#include "engine/base/EngineCodes.h"
+#include "engine/base/EngineError.h"
+#include "engine/card/DumpCardReader.h"
+#include "engine/runtime/ScannerWindowStarter.h"
+#include "engine/sensor/VirtualSensor.h"
+
+namespace lumo::engine {
+
+namespace {
+
+std::unique_ptr<ISensor> makeVirtualSensor(const EngineSettings& settings) {
+    VirtualSensor::Options options;
+    options.feedFolder = settings.feedFolder();
+    if (!settings.sensorSN.empty()) options.serialNumber = settings.sensorSN;
+    return std::make_unique<VirtualSensor>(options);
+}
+
+// "a, b or c" of the offered rows.
+template <typename Row>
+std::string offeredNames(const std::vector<Row>& rows) {
+    std::vector<std::string> names;
+    for (const Row& row : rows) {
+        if (row.offered) names.push_back(row.name);
+    }
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " or " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+template <typename Row>
+const Row& rowNamed(const std::vector<Row>& rows, const std::string& name, const char* what,
+                    const char* setting) {
+    for (const Row& row : rows) {
+        if (row.name == name) return row;
+    }
+    throw EngineError("Unknown " + std::string(what) + " \"" + name + "\" in the engine setting " +
+                      setting + ": use " + offeredNames(rows));
+}
+
+}  // namespace
+
+const std::vector<SensorBackend>& sensorBackends() {
+    static const std::vector<SensorBackend> rows = {
+        // The virtual scanner, fed from a folder; its window starts beside the program.
+        {"virtual", makeVirtualSensor, StartOk,
+         [](const EngineSettings& settings) { startScannerWindowOnce(settings); }, true},
+        {"none", nullptr, StartNoSensor, nullptr, true},
+        {"nodriver", nullptr, StartNoDriver, nullptr, true},
+        // Real scanners through libfprint: not in this build, so their driver is missing.
+        {"libfprint", nullptr, StartNoDriver, nullptr, false},
+    };
+    return rows;
+}
+
+const std::vector<CardReaderBackend>& cardReaderBackends() {
+    static const std::vector<CardReaderBackend> rows = {
+        // The simulated module, whose card is the dump file CardDump names.
+        {"simulated",
+         [](const EngineSettings& settings) -> std::unique_ptr<ICardReader> {
+             return std::make_unique<DumpCardReader>(settings.cardDump);
+         },
+         true},
+        {"none", nullptr, true},
+        // Readers through PC/SC: not in this build, so there is no card module.
+        {"pcsc", nullptr, false},
+    };
+    return rows;
+}
+
+const SensorBackend& sensorBackend(const EngineSettings& settings) {
+    return rowNamed(sensorBackends(), settings.sensor, "sensor", "Sensor");
+}
+
+const CardReaderBackend& cardReaderBackend(const EngineSettings& settings) {
+    return rowNamed(cardReaderBackends(), settings.cardModule, "card module", "CardModule");
+}
+
+}  // namespace lumo::engine

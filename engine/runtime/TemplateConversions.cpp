@@ -1,0 +1,69 @@
+#include "engine/runtime/TemplateConversions.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/match/Learn.h"
+#include "engine/match/Matcher.h"
+#include "engine/template/TemplateError.h"
+#include "engine/template/TemplateForms.h"
+
+namespace lumo::engine {
+
+namespace {
+
+bool blankText(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](unsigned char c) { return c <= ' '; });
+}
+
+}  // namespace
+
+Template decodeTemplateText(const std::string& text, const char* role) {
+    const std::string prefix = role ? std::string(role) + ": " : std::string();
+    if (blankText(text)) throw TemplateError(prefix + "The template string is empty");
+    if (!role) return TemplateForms::decodeText(text);
+    try {
+        return TemplateForms::decodeText(text);
+    } catch (const TemplateError& e) {
+        throw TemplateError(prefix + e.what());
+    }
+}
+
+TemplateValue templateValueOfText(const std::string& text) {
+    return TemplateForms::toBytes(decodeTemplateText(text));
+}
+
+TemplateValue compactValueOfText(const std::string& text) {
+    return TemplateForms::toCompact(decodeTemplateText(text));
+}
+
+std::string textOfTemplateValue(const TemplateValue& value) {
+    return TemplateForms::toText(TemplateForms::decode(value));
+}
+
+TemplateValue cardTemplateOfText(const std::string& text) {
+    return TemplateForms::toCard(decodeTemplateText(text));
+}
+
+std::string textOfCardTemplate(const TemplateValue& cardTemplate) {
+    return TemplateForms::toText(TemplateForms::decode(cardTemplate));
+}
+
+OneToOneResult matchTemplateTexts(const std::string& regTemplate, const std::string& verTemplate,
+                                  int threshold, bool learning) {
+    Template reg = decodeTemplateText(regTemplate, "Registration template");
+    const Template ver = decodeTemplateText(verTemplate, "Verification template");
+    const float score = matchScore(ver.features, reg.features);
+    OneToOneResult result;
+    result.match = score >= static_cast<float>(threshold);
+    if (result.match && learning) {
+        FeatureSet updated = reg.features;
+        if (learn(updated, ver.features)) {
+            reg.features = std::move(updated);
+            result.updatedRegistration = TemplateForms::toText(reg);
+        }
+    }
+    return result;
+}
+
+}  // namespace lumo::engine
