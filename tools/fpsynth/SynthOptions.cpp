@@ -19,11 +19,11 @@ long long toNumber(const std::string& option, const std::string& text, long long
 
 const char* synthUsage()
 {
-    return "usage: fpsynth --out DIR [--fingers N] [--impressions K] [--seed S] [--size WxH]\n"
-           "               [--masters] [--jobs J]\n"
-           "Writes FINGER_IMPRESSION.png (500 dpi grey, fingers and impressions counted from 1)\n"
-           "and FINGER_IMPRESSION.json (true minutiae) into DIR. The same seed gives the same\n"
-           "prints; finger F is the same whatever --fingers says.\n";
+    return "usage: fpsynth --out DIR [--fingers N] [--first F] [--impressions K] [--seed S]\n"
+           "               [--size WxH] [--masters] [--jobs J]\n"
+           "Writes FINGER_IMPRESSION.png (500 dpi grey, fingers counted from F (default 1),\n"
+           "impressions from 1) and FINGER_IMPRESSION.json (true minutiae) into DIR. The same seed\n"
+           "gives the same prints; finger F is the same whatever --fingers and --first say.\n";
 }
 
 SynthOptions parseSynthOptions(const std::vector<std::string>& args)
@@ -41,6 +41,8 @@ SynthOptions parseSynthOptions(const std::vector<std::string>& args)
             o.outDir = value();
         } else if (a == "--fingers") {
             o.fingers = static_cast<int>(toNumber(a, value(), 1, 100000));
+        } else if (a == "--first") {
+            o.first = static_cast<int>(toNumber(a, value(), 1, 1000000));
         } else if (a == "--impressions") {
             o.impressions = static_cast<int>(toNumber(a, value(), 1, 1000));
         } else if (a == "--seed") {

@@ -1,7 +1,7 @@
 // Command line of fpsynth.
 //
-//   fpsynth --out DIR [--fingers N] [--impressions K] [--seed S] [--size WxH] [--masters]
-//           [--jobs J]
+//   fpsynth --out DIR [--fingers N] [--first F] [--impressions K] [--seed S] [--size WxH]
+//           [--masters] [--jobs J]
 //
 // parseSynthOptions() throws std::invalid_argument with a message for the user.
 #pragma once
@@ -13,6 +13,7 @@
 struct SynthOptions {
     std::string outDir;
     int fingers = 10;
+    int first = 1;  // number of the first finger (its files are FIRST_K.png)
     int impressions = 8;
     std::uint64_t seed = 1;
     int width = 400;

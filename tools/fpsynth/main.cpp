@@ -75,12 +75,12 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::atomic<int> nextFinger{1};
+    std::atomic<int> nextFinger{o.first};
     std::atomic<bool> failed{false};
     std::mutex errorLock;
     std::string firstError;
     auto work = [&]() {
-        for (int f = nextFinger++; f <= o.fingers && !failed; f = nextFinger++) {
+        for (int f = nextFinger++; f < o.first + o.fingers && !failed; f = nextFinger++) {
             const std::string error = makeFinger(o, f);
             if (!error.empty()) {
                 std::lock_guard lock(errorLock);

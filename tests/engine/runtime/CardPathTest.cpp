@@ -76,7 +76,7 @@ private:
 
 TEST_F(CardPath, WriteReadChangeKeysAndEmpty) {
     const std::string reg = templateOf("103_1", true);
-    const std::string ver = templateOf("103_7", false);
+    const std::string ver = templateOf("103_6", false);
     TemplateValue cardTemplate;
     engine.TextToCardTemplate(reg, cardTemplate);
 
