@@ -168,7 +168,7 @@ void Matcher::grow(const MatchTemplate& candidate, int seedP, int seedC, Tree& t
         for (std::size_t i = pb; i < pEnd; ++i) {
             const Edge& a = pe[i];
             if (m_probeMate[a.to] >= 0) continue;
-            const float reach = m_params.edgeLengthTolerance + m_params.edgeLengthRelative * a.length * 1.2f;
+            const float reach = m_params.edgeLengthTolerance + m_params.edgeLengthRelative * a.length * m_params.edgeSearchSlack;
             while (from < cEnd && ce[from].length < a.length - reach) ++from;
             for (std::size_t j = from; j < cEnd && ce[j].length <= a.length + reach; ++j) {
                 const Edge& b = ce[j];
