@@ -52,7 +52,7 @@ Args parse(int argc, char** argv, int from) {
     for (int i = from; i < argc; ++i) {
         std::string s = argv[i];
         if (s.rfind("--", 0) == 0) {
-            if (s == "--verbose" || s == "--details") {
+            if (s == "--verbose" || s == "--details" || s == "--both-ways") {
                 a.options[s] = "1";
             } else if (s == "--set" && i + 1 < argc) {
                 applySetting(a.settings, argv[++i]);
@@ -109,11 +109,13 @@ int accuracy(const Args& args) {
     const auto images = loadFolder(dir, dpi, args.has("--verbose"), args.settings.extract);
     const auto generation = storedGeneration(args, "");
 
+    std::vector<engine::FeatureSet> features;
     std::vector<engine::MatchTemplate> templates;
     std::vector<double> times, sizes, counts;
     int fte = 0;
     for (const Impression& imp : images) {
-        templates.emplace_back(stored(imp.features, generation), args.settings.match);
+        features.push_back(stored(imp.features, generation));
+        templates.emplace_back(features.back(), args.settings.match);
         if (imp.failed || imp.features.quality != 0) ++fte;
         if (!imp.failed) {
             times.push_back(imp.extractMs);
@@ -131,22 +133,40 @@ int accuracy(const Args& args) {
     // --details adds pairs, overlap counts and minutia counts after the four standard columns.
     const bool details = args.has("--details");
     std::vector<double> genuine, impostor;
+    const bool bothWays = args.has("--both-ways");
+    std::vector<double> swapDifferences;
+    std::ofstream swapScores;
+    if (bothWays && scores) swapScores.open(args.get("--scores", "") + ".swapped");
+    int swapDecisions = 0;
+    // As matchScore() does, the print that comparesAsProbe() picks is the probe of each pair.
+    std::vector<engine::Matcher> matchers;
+    for (const engine::MatchTemplate& t : templates) matchers.emplace_back(t, args.settings.match);
     for (std::size_t i = 0; i < images.size(); ++i) {
-        engine::Matcher matcher(templates[i], args.settings.match);
         for (std::size_t j = i + 1; j < images.size(); ++j) {
             const bool same = images[i].finger == images[j].finger;
             if (!same) {
                 const bool firstOnly = images[i].impression == 1 && images[j].impression == 1;
                 if (protocol == "a" && !firstOnly) continue;
             }
-            const engine::MatchResult m = matcher.matchDetailed(templates[j]);
+            const bool iProbe = engine::comparesAsProbe(features[i], features[j]);
+            const std::size_t probe = iProbe ? i : j, gallery = iProbe ? j : i;
+            const engine::MatchResult m = matchers[probe].matchDetailed(templates[gallery]);
             const double s = m.score;
+            if (bothWays) {
+                // The same pair with probe and gallery swapped: what a Matcher alone gives.
+                const double back = matchers[gallery].match(templates[probe]);
+                swapDifferences.push_back(std::fabs(back - s));
+                if (scores) swapScores << images[i].name << ',' << images[j].name << ',' << s << ',' << back << ','
+                                       << (same ? 1 : 0) << ',' << templates[i].size() << ',' << templates[j].size() << '\n';
+                if ((back >= engine::kDefaultMatchThreshold) != (s >= engine::kDefaultMatchThreshold)) ++swapDecisions;
+            }
             (same ? genuine : impostor).push_back(s);
             if (scores) {
                 scores << images[i].name << ',' << images[j].name << ',' << s << ',' << (same ? 1 : 0);
                 if (details)
                     scores << ',' << m.pairs.size() << ',' << m.probeInOverlap << ',' << m.candidateInOverlap << ','
-                           << templates[i].size() << ',' << templates[j].size() << ',' << m.support << ',' << m.aligned;
+                           << templates[probe].size() << ',' << templates[gallery].size() << ',' << m.support << ','
+                           << m.aligned;
                 scores << '\n';
             }
         }
@@ -166,6 +186,16 @@ int accuracy(const Args& args) {
               << "extraction       " << median(times) << " ms CPU median per image\n"
               << "minutiae         " << median(counts) << " median per image\n"
               << "template         " << median(sizes) << " bytes median\n";
+    if (bothWays) {
+        std::sort(swapDifferences.begin(), swapDifferences.end());
+        const auto over = [&](double d) {
+            return swapDifferences.end() - std::upper_bound(swapDifferences.begin(), swapDifferences.end(), d);
+        };
+        std::cout << "probe swapped    score differs by > 0.01 in " << over(0.01) << ", > 1 in " << over(1.0)
+                  << " of " << swapDifferences.size() << " pairs (largest "
+                  << (swapDifferences.empty() ? 0.0 : swapDifferences.back()) << "); decision at the threshold differs in "
+                  << swapDecisions << "\n";
+    }
     std::ostringstream json;
     json << "{\"set\":\"" << dir << "\",\"protocol\":\"" << protocol << "\",\"generation\":"
          << (generation ? engine::generationText(*generation) : std::string("0")) << ",\"genuine\":" << genuine.size()
@@ -362,18 +392,23 @@ int calibrate(const Args& args) {
     struct Print {
         std::size_t set;
         int finger;
+        engine::FeatureSet features;
         engine::MatchTemplate t;
     };
     std::vector<Print> prints;
     for (std::size_t d = 0; d < args.positional.size(); ++d)
         for (const Impression& imp : loadFolder(args.positional[d], 0, false, args.settings.extract))
-            prints.push_back({d, imp.finger, engine::MatchTemplate(imp.features, args.settings.match)});
+            prints.push_back({d, imp.finger, imp.features, engine::MatchTemplate(imp.features, args.settings.match)});
+    // The probe of each pair as matchScore() picks it.
+    std::vector<engine::Matcher> matchers;
+    for (const Print& p : prints) matchers.emplace_back(p.t, args.settings.match);
     std::vector<double> impostor, genuine;
     for (std::size_t i = 0; i < prints.size(); ++i) {
-        engine::Matcher m(prints[i].t, args.settings.match);
         for (std::size_t j = i + 1; j < prints.size(); ++j) {
             const bool same = prints[i].set == prints[j].set && prints[i].finger == prints[j].finger;
-            (same ? genuine : impostor).push_back(m.match(prints[j].t));
+            const bool iProbe = engine::comparesAsProbe(prints[i].features, prints[j].features);
+            const double s = iProbe ? matchers[i].match(prints[j].t) : matchers[j].match(prints[i].t);
+            (same ? genuine : impostor).push_back(s);
         }
     }
     const ErrorRates r = computeRates(genuine, impostor);

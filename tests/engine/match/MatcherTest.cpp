@@ -108,3 +108,24 @@ TEST(Matcher, PairedMinutiaeAgreeWithOneRigidMotion) {
         }
     }
 }
+
+TEST(Matcher, SingleComparisonsDoNotDependOnTheOrder) {
+    // A Matcher alone scores these pairs differently with probe and candidate swapped;
+    // matchScore() takes the same probe either way.
+    const Pair pairs[] = {{"square", "101_1", "101_3"}, {"tall", "103_1", "103_6"}, {"tall", "101_1", "104_1"},
+                          {"square", "103_2", "107_4"}, {"tall", "101_4", "101_4"}};
+    int swappedDiffers = 0;
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(std::string(p.set) + " " + p.a + " " + p.b);
+        const FeatureSet& a = features(p.set, p.a);
+        const FeatureSet& b = features(p.set, p.b);
+        EXPECT_EQ(matchScore(a, b), matchScore(b, a));
+        EXPECT_TRUE(comparesAsProbe(a, b) != comparesAsProbe(b, a) || &a == &b);
+        const FeatureSet& probe = comparesAsProbe(a, b) ? a : b;
+        const FeatureSet& candidate = comparesAsProbe(a, b) ? b : a;
+        EXPECT_LE(probe.minutiae.size(), candidate.minutiae.size());
+        EXPECT_EQ(matchScore(a, b), Matcher{MatchTemplate(probe)}.match(MatchTemplate(candidate)));
+        swappedDiffers += Matcher{MatchTemplate(a)}.match(MatchTemplate(b)) != Matcher{MatchTemplate(b)}.match(MatchTemplate(a));
+    }
+    EXPECT_GT(swappedDiffers, 0);  // else these pairs would not show the order mattering
+}
