@@ -136,7 +136,7 @@ int accuracy(const Args& args) {
     const bool bothWays = args.has("--both-ways");
     std::vector<double> swapDifferences;
     std::ofstream swapScores;
-    if (bothWays && scores) swapScores.open(args.get("--scores", "") + ".swapped");
+    if (bothWays && args.has("--scores")) swapScores.open(args.get("--scores", "") + ".swapped");
     int swapDecisions = 0;
     // As matchScore() does, the print that comparesAsProbe() picks is the probe of each pair.
     std::vector<engine::Matcher> matchers;
@@ -156,7 +156,7 @@ int accuracy(const Args& args) {
                 // The same pair with probe and gallery swapped: what a Matcher alone gives.
                 const double back = matchers[gallery].match(templates[probe]);
                 swapDifferences.push_back(std::fabs(back - s));
-                if (scores) swapScores << images[i].name << ',' << images[j].name << ',' << s << ',' << back << ','
+                if (swapScores.is_open()) swapScores << images[i].name << ',' << images[j].name << ',' << s << ',' << back << ','
                                        << (same ? 1 : 0) << ',' << templates[i].size() << ',' << templates[j].size() << '\n';
                 if ((back >= engine::kDefaultMatchThreshold) != (s >= engine::kDefaultMatchThreshold)) ++swapDecisions;
             }
