@@ -19,6 +19,34 @@ TEST(Consolidate, MergesPressesOfOneFinger) {
     EXPECT_LT(matchScore(features("tall", "104_1"), r.features), kDefaultMatchThreshold);
 }
 
+// Presses that show different parts of one finger: the left part twice (the base, since the two
+// agree best), the middle, and the right part, which overlaps the left part too little to match
+// it but matches the middle. The right part belongs through the middle; another finger's press
+// in its place still fails the enrollment.
+TEST(Consolidate, APressLinkedThroughAnotherBelongsToTheFinger) {
+    auto part = [](const FeatureSet& f, int from, int to) {
+        FeatureSet p = f;
+        p.minutiae.clear();
+        for (const Minutia& m : f.minutiae)
+            if (m.x >= from && m.x < to) p.minutiae.push_back(m);
+        return p;
+    };
+    const FeatureSet& whole = features("tall", "101_1");
+    const FeatureSet left = part(whole, 0, 150), middle = part(whole, 90, 200), right = part(whole, 150, 288);
+    ASSERT_LT(matchScore(left, right), kDefaultMatchThreshold);
+    ASSERT_GE(matchScore(middle, right), kDefaultMatchThreshold);
+    const ConsolidationResult r = consolidate({left, middle, left, right});
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_TRUE(r.basePress == 0 || r.basePress == 2) << r.basePress;
+    EXPECT_LT(r.scores[3], kDefaultMatchThreshold);  // the right part does not match the base
+    EXPECT_GT(r.features.minutiae.size(), left.minutiae.size());  // the right part was merged
+    EXPECT_GE(matchScore(right, r.features), kDefaultMatchThreshold);
+
+    const ConsolidationResult other = consolidate({left, middle, left, features("tall", "104_1")});
+    EXPECT_FALSE(other.ok);
+    EXPECT_EQ(other.failedPress, 3);
+}
+
 TEST(Consolidate, OnePressIsItsOwnRegistration) {
     const FeatureSet& f = features("square", "101_1");
     const ConsolidationResult r = consolidate({f});
