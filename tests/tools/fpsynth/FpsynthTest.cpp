@@ -18,7 +18,8 @@ namespace {
 TEST(SynthOptions, ParsesEveryOption)
 {
     const SynthOptions o = parseSynthOptions({"--out", "d", "--fingers", "3", "--impressions", "2", "--seed",
-                                              "9", "--size", "300x200", "--masters", "--jobs", "2", "--first", "101"});
+                                              "9", "--size", "300x200", "--masters", "--jobs", "2", "--first", "101",
+                                              "--sensor", "swipe", "--dpi", "569"});
     EXPECT_EQ(o.outDir, "d");
     EXPECT_EQ(o.fingers, 3);
     EXPECT_EQ(o.impressions, 2);
@@ -28,10 +29,14 @@ TEST(SynthOptions, ParsesEveryOption)
     EXPECT_TRUE(o.masters);
     EXPECT_EQ(o.jobs, 2);
     EXPECT_EQ(o.first, 101);
+    EXPECT_EQ(o.sensor, "swipe");
+    EXPECT_EQ(o.dpi, 569);
     const SynthOptions d = parseSynthOptions({"--out", "d"});
     EXPECT_EQ(d.fingers, 10);
     EXPECT_EQ(d.impressions, 8);
     EXPECT_EQ(d.first, 1);
+    EXPECT_EQ(d.sensor, "optical");
+    EXPECT_EQ(d.dpi, 500);
 }
 
 TEST(SynthOptions, RejectsBadArguments)
@@ -48,6 +53,8 @@ TEST(SynthOptions, RejectsBadArguments)
         {"--out", "d", "--size", "300x"},
         {"--out", "d", "--bogus"},
         {"--out", "d", "--first", "0"},
+        {"--out", "d", "--sensor", "ultrasonic"},
+        {"--out", "d", "--dpi", "200"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
