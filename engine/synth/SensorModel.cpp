@@ -12,7 +12,9 @@ namespace {
 
 constexpr double kDotsPerMetrePerDpi = 1.0 / 0.0254;
 
-std::uint8_t clampGrey(double v) { return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)); }
+std::uint8_t clampGrey(double v) {
+    return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+}
 
 // Keeps the minutiae that lie inside w x h after moving, at least margin pixels from the edge.
 void keepInside(FeatureSet& f, int w, int h, int margin) {
@@ -40,7 +42,8 @@ Impression capacitive(const Impression& in, std::uint64_t seed) {
         uchar* dst = out.image.scanLine(y);
         for (int x = 0; x < w; ++x) {
             double shade = 0;
-            for (const Wave& v : waves) shade += v.amplitude * std::cos(v.kx * x + v.ky * y + v.phase);
+            for (const Wave& v : waves)
+                shade += v.amplitude * std::cos(v.kx * x + v.ky * y + v.phase);
             dst[x] = clampGrey(150 + 0.5 * (src[x] - 128) + shade + random.uniform(-8, 8));
         }
     }
@@ -82,7 +85,8 @@ Impression swipe(const Impression& in, std::uint64_t seed) {
     // Ground truth: the output row whose source row is nearest, the slice's shift undone, and
     // directions turned by the local stretch.
     for (Minutia& m : out.minutiae.minutiae) {
-        const auto it = std::lower_bound(sourceRow.begin(), sourceRow.end(), static_cast<double>(m.y));
+        const auto it =
+            std::lower_bound(sourceRow.begin(), sourceRow.end(), static_cast<double>(m.y));
         if (it == sourceRow.end()) {
             m.y = h;  // beyond the strip: dropped below
             continue;
@@ -139,10 +143,14 @@ std::optional<SensorKind> sensorKindFromText(std::string_view text) {
 
 Impression asSeenBy(const Impression& impression, SensorKind kind, std::uint64_t seed) {
     switch (kind) {
-        case SensorKind::Optical: return impression;
-        case SensorKind::Capacitive: return capacitive(impression, seed);
-        case SensorKind::Swipe: return swipe(impression, seed);
-        case SensorKind::Small: return small(impression);
+        case SensorKind::Optical:
+            return impression;
+        case SensorKind::Capacitive:
+            return capacitive(impression, seed);
+        case SensorKind::Swipe:
+            return swipe(impression, seed);
+        case SensorKind::Small:
+            return small(impression);
     }
     return impression;
 }

@@ -1,14 +1,13 @@
-#include "engine/synth/SensorModel.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "engine/synth/SensorModel.h"
+
 namespace lumo::engine::synth {
 namespace {
 
-const Impression& press()
-{
+const Impression& press() {
     static const Impression p = [] {
         MasterParameters m;
         m.width = 288;
@@ -20,8 +19,7 @@ const Impression& press()
     return p;
 }
 
-double spread(const QImage& image)
-{
+double spread(const QImage& image) {
     double s = 0, s2 = 0;
     const double n = static_cast<double>(image.width()) * image.height();
     for (int y = 0; y < image.height(); ++y)
@@ -33,12 +31,12 @@ double spread(const QImage& image)
     return std::sqrt(s2 / n - (s / n) * (s / n));
 }
 
-TEST(SensorModel, EveryKindKeepsImageAndGroundTruthTogether)
-{
+TEST(SensorModel, EveryKindKeepsImageAndGroundTruthTogether) {
     const struct {
         const char* name;
         int width, height;
-    } cases[] = {{"optical", 288, 384}, {"capacitive", 288, 384}, {"swipe", 288, 384}, {"small", 160, 160}};
+    } cases[] = {
+        {"optical", 288, 384}, {"capacitive", 288, 384}, {"swipe", 288, 384}, {"small", 160, 160}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto kind = sensorKindFromText(c.name);
@@ -51,15 +49,15 @@ TEST(SensorModel, EveryKindKeepsImageAndGroundTruthTogether)
         EXPECT_EQ(a.minutiae.height, c.height);
         EXPECT_GE(a.minutiae.minutiae.size(), 8u);
         for (const Minutia& m : a.minutiae.minutiae) {
-            EXPECT_TRUE(m.x >= 0 && m.y >= 0 && m.x < c.width && m.y < c.height) << m.x << "," << m.y;
+            EXPECT_TRUE(m.x >= 0 && m.y >= 0 && m.x < c.width && m.y < c.height)
+                << m.x << "," << m.y;
             EXPECT_TRUE(m.angle >= 0 && m.angle < 2 * 3.1416f);
         }
     }
     EXPECT_FALSE(sensorKindFromText("ultrasonic"));
 }
 
-TEST(SensorModel, CapacitiveHalvesTheContrastAndSwipeMovesRows)
-{
+TEST(SensorModel, CapacitiveHalvesTheContrastAndSwipeMovesRows) {
     const Impression capacitive = asSeenBy(press(), SensorKind::Capacitive, 4);
     EXPECT_LT(spread(capacitive.image), 0.7 * spread(press().image));
     EXPECT_EQ(capacitive.minutiae.minutiae.size(), press().minutiae.minutiae.size());
@@ -68,8 +66,7 @@ TEST(SensorModel, CapacitiveHalvesTheContrastAndSwipeMovesRows)
     EXPECT_NE(swipe.image, asSeenBy(press(), SensorKind::Swipe, 5).image);
 }
 
-TEST(SensorModel, ResolutionScalesImageAndMinutiae)
-{
+TEST(SensorModel, ResolutionScalesImageAndMinutiae) {
     for (const int dpi : {250, 569, 1000}) {
         SCOPED_TRACE(dpi);
         const Impression r = atResolution(press(), dpi);
