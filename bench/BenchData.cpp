@@ -22,6 +22,11 @@ double threadCpuMs() {
 
 std::vector<Impression> loadFolder(const std::string& dir, int dpi, bool verbose, const engine::ExtractParams& params) {
     const std::regex pattern(R"((\d+)_(\d+)\.(tif|tiff|png|bmp|jpg|jpeg|pgm))", std::regex::icase);
+    if (!std::filesystem::is_directory(dir))
+        throw std::runtime_error(
+            "no folder " + dir +
+            " (the FVC sample sets live in ../shared/data/fingerprints beside the source folder and are "
+            "not part of the repository; without them, measure on a synthetic set: fpsynth --out DIR)");
     std::vector<Impression> out;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();

@@ -1,6 +1,9 @@
 // fpbench: accuracy and speed of the fingerprint engine.
 //
-//   fpbench accuracy DIR [--dpi N] [--protocol a|b] [--scores FILE] [--json FILE] [--verbose]
+//   fpbench accuracy DIR [--dpi N] [--protocol a|b] [--generation 9|10] [--scores FILE]
+//                        [--json FILE] [--verbose]
+//   fpbench enrolled DIR [--dpi N] [--generation 9|10] [--enroll-count N] [--threshold T]
+//                        [--json FILE] [--verbose]
 //   fpbench speed [--dir DIR] [--seconds S] [--runs N] [--gallery N]
 //   fpbench debug IMAGE OUTDIR [--dpi N]
 //   fpbench pair IMAGE1 IMAGE2 [--dpi N]
@@ -13,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,6 +27,7 @@
 #include "Settings.h"
 #include "engine/extract/Extractor.h"
 #include "engine/image/ImageLoader.h"
+#include "engine/match/Consolidate.h"
 #include "engine/match/Matcher.h"
 #include "engine/template/TemplateCodec.h"
 
@@ -47,7 +52,7 @@ Args parse(int argc, char** argv, int from) {
     for (int i = from; i < argc; ++i) {
         std::string s = argv[i];
         if (s.rfind("--", 0) == 0) {
-            if (s == "--verbose" || s == "--details") {
+            if (s == "--verbose" || s == "--details" || s == "--both-ways") {
                 a.options[s] = "1";
             } else if (s == "--set" && i + 1 < argc) {
                 applySetting(a.settings, argv[++i]);
@@ -75,6 +80,26 @@ std::string pct(double v) {
     return buf;
 }
 
+// --generation 9|10: feature sets are stored in that template generation and read back before
+// matching, as the product stores them; without it they are matched as extracted.
+std::optional<engine::TemplateGeneration> storedGeneration(const Args& args, const char* fallback) {
+    const std::string text = args.get("--generation", fallback);
+    if (text.empty()) return std::nullopt;
+    const auto g = engine::generationFromText(text);
+    if (!g) throw std::runtime_error("--generation must be 9 or 10, not " + text);
+    return g;
+}
+
+engine::FeatureSet stored(const engine::FeatureSet& f, std::optional<engine::TemplateGeneration> generation) {
+    if (!generation) return f;
+    return engine::TemplateCodec::decode(engine::TemplateCodec::encode({*generation, f})).features;
+}
+
+std::string storedText(std::optional<engine::TemplateGeneration> generation) {
+    return generation ? "generation " + engine::generationText(*generation) + " (stored and read back)"
+                      : "features as extracted (not stored)";
+}
+
 int accuracy(const Args& args) {
     if (args.positional.size() != 1) throw std::runtime_error("usage: fpbench accuracy DIR [--dpi N] [--protocol a|b] [--scores FILE]");
     const std::string dir = args.positional[0];
@@ -82,12 +107,15 @@ int accuracy(const Args& args) {
     const std::string protocol = args.get("--protocol", "b");
     if (protocol != "a" && protocol != "b") throw std::runtime_error("--protocol must be a or b");
     const auto images = loadFolder(dir, dpi, args.has("--verbose"), args.settings.extract);
+    const auto generation = storedGeneration(args, "");
 
+    std::vector<engine::FeatureSet> features;
     std::vector<engine::MatchTemplate> templates;
     std::vector<double> times, sizes, counts;
     int fte = 0;
     for (const Impression& imp : images) {
-        templates.emplace_back(imp.features, args.settings.match);
+        features.push_back(stored(imp.features, generation));
+        templates.emplace_back(features.back(), args.settings.match);
         if (imp.failed || imp.features.quality != 0) ++fte;
         if (!imp.failed) {
             times.push_back(imp.extractMs);
@@ -105,22 +133,40 @@ int accuracy(const Args& args) {
     // --details adds pairs, overlap counts and minutia counts after the four standard columns.
     const bool details = args.has("--details");
     std::vector<double> genuine, impostor;
+    const bool bothWays = args.has("--both-ways");
+    std::vector<double> swapDifferences;
+    std::ofstream swapScores;
+    if (bothWays && args.has("--scores")) swapScores.open(args.get("--scores", "") + ".swapped");
+    int swapDecisions = 0;
+    // As matchScore() does, the print that comparesAsProbe() picks is the probe of each pair.
+    std::vector<engine::Matcher> matchers;
+    for (const engine::MatchTemplate& t : templates) matchers.emplace_back(t, args.settings.match);
     for (std::size_t i = 0; i < images.size(); ++i) {
-        engine::Matcher matcher(templates[i], args.settings.match);
         for (std::size_t j = i + 1; j < images.size(); ++j) {
             const bool same = images[i].finger == images[j].finger;
             if (!same) {
                 const bool firstOnly = images[i].impression == 1 && images[j].impression == 1;
                 if (protocol == "a" && !firstOnly) continue;
             }
-            const engine::MatchResult m = matcher.matchDetailed(templates[j]);
+            const bool iProbe = engine::comparesAsProbe(features[i], features[j]);
+            const std::size_t probe = iProbe ? i : j, gallery = iProbe ? j : i;
+            const engine::MatchResult m = matchers[probe].matchDetailed(templates[gallery]);
             const double s = m.score;
+            if (bothWays) {
+                // The same pair with probe and gallery swapped: what a Matcher alone gives.
+                const double back = matchers[gallery].match(templates[probe]);
+                swapDifferences.push_back(std::fabs(back - s));
+                if (swapScores.is_open()) swapScores << images[i].name << ',' << images[j].name << ',' << s << ',' << back << ','
+                                       << (same ? 1 : 0) << ',' << templates[i].size() << ',' << templates[j].size() << '\n';
+                if ((back >= engine::kDefaultMatchThreshold) != (s >= engine::kDefaultMatchThreshold)) ++swapDecisions;
+            }
             (same ? genuine : impostor).push_back(s);
             if (scores) {
                 scores << images[i].name << ',' << images[j].name << ',' << s << ',' << (same ? 1 : 0);
                 if (details)
                     scores << ',' << m.pairs.size() << ',' << m.probeInOverlap << ',' << m.candidateInOverlap << ','
-                           << templates[i].size() << ',' << templates[j].size() << ',' << m.support << ',' << m.aligned;
+                           << templates[probe].size() << ',' << templates[gallery].size() << ',' << m.support << ','
+                           << m.aligned;
                 scores << '\n';
             }
         }
@@ -129,6 +175,7 @@ int accuracy(const Args& args) {
     const double threshold = engine::kDefaultMatchThreshold;
     std::cout << "set              " << dir << "\n"
               << "protocol         " << protocol << " (" << genuine.size() << " genuine, " << impostor.size() << " impostor)\n"
+              << "templates        " << storedText(generation) << "\n"
               << "EER              " << pct(r.eer) << "  [" << pct(r.eerLow) << " .. " << pct(r.eerHigh) << "]\n"
               << "FMR100           " << pct(r.fmr100) << "\n"
               << "FMR1000          " << pct(r.fmr1000) << "\n"
@@ -139,13 +186,164 @@ int accuracy(const Args& args) {
               << "extraction       " << median(times) << " ms CPU median per image\n"
               << "minutiae         " << median(counts) << " median per image\n"
               << "template         " << median(sizes) << " bytes median\n";
+    if (bothWays) {
+        std::sort(swapDifferences.begin(), swapDifferences.end());
+        const auto over = [&](double d) {
+            return swapDifferences.end() - std::upper_bound(swapDifferences.begin(), swapDifferences.end(), d);
+        };
+        std::cout << "probe swapped    score differs by > 0.01 in " << over(0.01) << ", > 1 in " << over(1.0)
+                  << " of " << swapDifferences.size() << " pairs (largest "
+                  << (swapDifferences.empty() ? 0.0 : swapDifferences.back()) << "); decision at the threshold differs in "
+                  << swapDecisions << "\n";
+    }
     std::ostringstream json;
-    json << "{\"set\":\"" << dir << "\",\"protocol\":\"" << protocol << "\",\"genuine\":" << genuine.size()
+    json << "{\"set\":\"" << dir << "\",\"protocol\":\"" << protocol << "\",\"generation\":"
+         << (generation ? engine::generationText(*generation) : std::string("0")) << ",\"genuine\":" << genuine.size()
          << ",\"impostor\":" << impostor.size() << ",\"eer\":" << r.eer << ",\"fmr100\":" << r.fmr100
          << ",\"fmr1000\":" << r.fmr1000 << ",\"zeroFmr\":" << r.zeroFmr << ",\"fmrAt10\":" << r.fmrAt(threshold)
          << ",\"fnmrAt10\":" << r.fnmrAt(threshold) << ",\"failedToEnrol\":" << fte
          << ",\"extractMsMedian\":" << median(times) << ",\"minutiaeMedian\":" << median(counts)
          << ",\"templateBytesMedian\":" << median(sizes) << "}";
+    if (args.has("--json")) {
+        std::ofstream(args.get("--json", "")) << json.str() << "\n";
+    } else {
+        std::cout << json.str() << "\n";
+    }
+    return 0;
+}
+
+// The product's own path, finger by finger: the enrollment dialog takes the impressions in order
+// (a press whose quality is not good is refused and the next one follows, as a person presses
+// again), consolidates EnrollCount good presses and stores the registration in the control's
+// default generation; a failed enrollment starts again with the next impressions while enough
+// remain. Every impression the enrollment did not take is then verified against the
+// registration as MatchFinger does (the press stored as a template, score >= threshold), and
+// every other finger's verification presses are the impostors. One attempt is one impression:
+// it is accepted when it went into an enrollment that succeeded or verified at the threshold.
+int enrolled(const Args& args) {
+    if (args.positional.size() != 1)
+        throw std::runtime_error("usage: fpbench enrolled DIR [--dpi N] [--generation 9|10] [--enroll-count N]");
+    const std::string dir = args.positional[0];
+    const int dpi = std::stoi(args.get("--dpi", "0"));
+    const auto generation = storedGeneration(args, "9");  // the control's default
+    const int enrollCount = std::stoi(args.get("--enroll-count", "4"));  // the control's default
+    const float threshold = std::stof(args.get("--threshold", "10"));    // OneToOneThreshold
+    if (enrollCount < 1 || enrollCount > 4) throw std::runtime_error("--enroll-count must be 1 to 4");
+    const bool verbose = args.has("--verbose");
+    const auto images = loadFolder(dir, dpi, verbose, args.settings.extract);
+    auto good = [](const Impression& imp) { return !imp.failed && imp.features.quality == 0; };
+
+    struct Finger {
+        int id = 0;
+        std::vector<std::size_t> impressions;  // indexes into images, in order
+        std::vector<std::size_t> verify;       // impressions the enrollment did not take
+        bool enrolled = false;
+        int enrolledPresses = 0;               // presses of the enrollment that succeeded
+        int refused = 0, attempts = 0;         // refused presses, enrollments tried
+        engine::FeatureSet registration;
+    };
+    std::vector<Finger> fingers;
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        if (fingers.empty() || fingers.back().id != images[i].finger) {
+            fingers.emplace_back();
+            fingers.back().id = images[i].finger;
+        }
+        fingers.back().impressions.push_back(i);
+    }
+    engine::ConsolidateParams consolidation;
+    consolidation.match = args.settings.match;
+    consolidation.maxPresses = std::max(consolidation.maxPresses, enrollCount);
+    for (Finger& f : fingers) {
+        std::vector<engine::FeatureSet> presses;
+        std::size_t next = 0;
+        for (; next < f.impressions.size() && !f.enrolled; ++next) {
+            // Not enough impressions left to finish an enrollment: the person gives up.
+            if (presses.empty() && f.impressions.size() - next < static_cast<std::size_t>(enrollCount)) break;
+            const Impression& imp = images[f.impressions[next]];
+            if (!good(imp)) {
+                ++f.refused;
+                continue;
+            }
+            presses.push_back(imp.features);
+            if (static_cast<int>(presses.size()) < enrollCount) continue;
+            ++f.attempts;
+            const engine::ConsolidationResult r = engine::consolidate(presses, consolidation);
+            if (r.ok) {
+                f.enrolled = true;
+                f.enrolledPresses = enrollCount;
+                f.registration = stored(r.features, generation);
+            } else if (verbose) {
+                std::cerr << "finger " << f.id << ": enrollment ending at " << imp.name << " failed: " << r.message << "\n";
+            }
+            presses.clear();
+        }
+        for (; next < f.impressions.size(); ++next) f.verify.push_back(f.impressions[next]);
+    }
+
+    std::vector<double> genuine, impostor, impostorAll;
+    int failedToEnrol = 0, refusedEnrol = 0, refusedVerify = 0, accepted = 0, impostorAccepted = 0;
+    for (const Finger& f : fingers) {
+        refusedEnrol += f.refused;
+        if (!f.enrolled) {
+            ++failedToEnrol;
+            continue;
+        }
+        accepted += f.enrolledPresses;
+        auto score = [&](const Impression& imp) {
+            // MatchFinger: the verification template is the probe, the registration the gallery.
+            return static_cast<double>(
+                engine::matchScore(stored(imp.features, generation), f.registration, args.settings.match));
+        };
+        for (std::size_t i : f.verify) {
+            if (!good(images[i])) {
+                ++refusedVerify;
+                continue;
+            }
+            const double s = score(images[i]);
+            genuine.push_back(s);
+            if (s >= threshold) ++accepted;
+            else if (verbose) std::cerr << "finger " << f.id << ": " << images[i].name << " scores " << s << "\n";
+        }
+        for (const Finger& other : fingers) {
+            if (other.id == f.id) continue;
+            for (std::size_t i : other.impressions) {
+                if (!good(images[i])) continue;
+                const double s = score(images[i]);
+                impostorAll.push_back(s);
+                const bool verification = std::find(other.verify.begin(), other.verify.end(), i) != other.verify.end();
+                if (verification) {
+                    impostor.push_back(s);
+                    if (s >= threshold) ++impostorAccepted;
+                }
+            }
+        }
+    }
+    const ErrorRates r = computeRates(genuine, impostor);
+    const ErrorRates all = computeRates(genuine, impostorAll);
+    const double share = images.empty() ? 0 : 1.0 - static_cast<double>(accepted) / static_cast<double>(images.size());
+    std::cout << "set                  " << dir << "\n"
+              << "templates            " << storedText(generation) << ", EnrollCount " << enrollCount
+              << ", threshold " << threshold << "\n"
+              << "fingers              " << fingers.size() << ", failed to enrol " << failedToEnrol << "\n"
+              << "presses refused      " << refusedEnrol << " in enrollment, " << refusedVerify << " in verification\n"
+              << "genuine verified     " << genuine.size() << ", FNMR at " << threshold << " "
+              << pct(r.fnmrAt(threshold)) << "\n"
+              << "impostors            " << impostor.size() << " verification presses, accepted " << impostorAccepted
+              << ", FMR at " << threshold << " " << pct(r.fmrAt(threshold)) << "\n"
+              << "impostors (all)      " << impostorAll.size() << " presses of other fingers, FMR at " << threshold << " "
+              << pct(all.fmrAt(threshold)) << "\n"
+              << "EER                  " << pct(r.eer) << "\n"
+              << "attempts accepted    " << accepted << " of " << images.size() << " ("
+              << pct(1.0 - share) << "; not accepted " << pct(share) << ")\n";
+    std::ostringstream json;
+    json << "{\"set\":\"" << dir << "\",\"generation\":" << engine::generationText(*generation)
+         << ",\"enrollCount\":" << enrollCount << ",\"fingers\":" << fingers.size()
+         << ",\"failedToEnrol\":" << failedToEnrol << ",\"refusedEnrol\":" << refusedEnrol
+         << ",\"refusedVerify\":" << refusedVerify << ",\"genuine\":" << genuine.size()
+         << ",\"fnmrAt10\":" << r.fnmrAt(threshold) << ",\"impostor\":" << impostor.size()
+         << ",\"impostorAccepted\":" << impostorAccepted << ",\"fmrAt10\":" << r.fmrAt(threshold)
+         << ",\"impostorAll\":" << impostorAll.size() << ",\"fmrAllAt10\":" << all.fmrAt(threshold)
+         << ",\"eer\":" << r.eer << ",\"attempts\":" << images.size() << ",\"accepted\":" << accepted << "}";
     if (args.has("--json")) {
         std::ofstream(args.get("--json", "")) << json.str() << "\n";
     } else {
@@ -194,18 +392,23 @@ int calibrate(const Args& args) {
     struct Print {
         std::size_t set;
         int finger;
+        engine::FeatureSet features;
         engine::MatchTemplate t;
     };
     std::vector<Print> prints;
     for (std::size_t d = 0; d < args.positional.size(); ++d)
         for (const Impression& imp : loadFolder(args.positional[d], 0, false, args.settings.extract))
-            prints.push_back({d, imp.finger, engine::MatchTemplate(imp.features, args.settings.match)});
+            prints.push_back({d, imp.finger, imp.features, engine::MatchTemplate(imp.features, args.settings.match)});
+    // The probe of each pair as matchScore() picks it.
+    std::vector<engine::Matcher> matchers;
+    for (const Print& p : prints) matchers.emplace_back(p.t, args.settings.match);
     std::vector<double> impostor, genuine;
     for (std::size_t i = 0; i < prints.size(); ++i) {
-        engine::Matcher m(prints[i].t, args.settings.match);
         for (std::size_t j = i + 1; j < prints.size(); ++j) {
             const bool same = prints[i].set == prints[j].set && prints[i].finger == prints[j].finger;
-            (same ? genuine : impostor).push_back(m.match(prints[j].t));
+            const bool iProbe = engine::comparesAsProbe(prints[i].features, prints[j].features);
+            const double s = iProbe ? matchers[i].match(prints[j].t) : matchers[j].match(prints[i].t);
+            (same ? genuine : impostor).push_back(s);
         }
     }
     const ErrorRates r = computeRates(genuine, impostor);
@@ -292,7 +495,9 @@ int pair(const Args& args) {
 int main(int argc, char** argv) {
     try {
         if (argc < 2) {
-            std::cerr << "usage: fpbench accuracy DIR [--dpi N] [--protocol a|b] [--scores FILE] [--json FILE] [--verbose]\n"
+            std::cerr << "usage: fpbench accuracy DIR [--dpi N] [--protocol a|b] [--generation 9|10] [--scores FILE]\n"
+                         "                         [--json FILE] [--verbose]\n"
+                         "       fpbench enrolled DIR [--dpi N] [--generation 9|10] [--enroll-count N] [--threshold T]\n"
                          "       fpbench speed [--dir DIR] [--seconds S] [--runs N] [--gallery N]\n"
                          "       fpbench debug IMAGE OUTDIR [--dpi N]\n";
             return 2;
@@ -300,6 +505,7 @@ int main(int argc, char** argv) {
         const std::string cmd = argv[1];
         const Args args = parse(argc, argv, 2);
         if (cmd == "accuracy") return accuracy(args);
+        if (cmd == "enrolled") return enrolled(args);
         if (cmd == "speed") return speed(args);
         if (cmd == "calibrate") return calibrate(args);
         if (cmd == "profile") {

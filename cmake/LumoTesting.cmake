@@ -16,7 +16,8 @@ function(lumo_add_test name)
   target_compile_definitions(${name} PRIVATE
     LUMO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     LUMO_BIN_DIR="${LUMO_BIN_DIR}"
-    LUMO_SHARED_DATA_DIR="${CMAKE_SOURCE_DIR}/../shared/data")
+    LUMO_TEST_PRINTS_DIR="${LUMO_TEST_PRINTS_DIR}")
+  add_dependencies(${name} test_prints)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${name}."
@@ -28,6 +29,6 @@ endfunction()
 function(lumo_add_script_test name)
   add_test(NAME ${name} COMMAND ${ARGN})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMO_BIN_DIR=${LUMO_BIN_DIR};LUMO_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUMO_REGISTRY=${CMAKE_BINARY_DIR}/test-registry/${name}"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LUMO_BIN_DIR=${LUMO_BIN_DIR};LUMO_SOURCE_DIR=${CMAKE_SOURCE_DIR};LUMO_TEST_PRINTS=${LUMO_TEST_PRINTS_DIR};LUMO_REGISTRY=${CMAKE_BINARY_DIR}/test-registry/${name}"
     TIMEOUT 600 SKIP_RETURN_CODE 77)
 endfunction()

@@ -41,6 +41,7 @@ struct SegmentationParams {
     // fraction of the spread of the clearest print blocks (90th percentile).
     float minSpread = 7.0f;
     float relativeSpread = 0.28f;
+    float clearestPercentile = 0.9f;  // which block spread stands for the clearest print
     // ...and its ridge flow is at least this coherent (not noise). Kept low: blocks of dotted or
     // pored ridges near the edge of a print fall below 0.12, and an image of uniform noise
     // passes 0.12 as well (the quality check refuses it for unclear flow).
@@ -57,6 +58,11 @@ struct FrequencyParams {
     float maxPeriod = 15.0f;
     float defaultPeriod = 9.0f;   // used when no block gives a clear period
     float minPeak = 0.25f;        // autocorrelation peak (relative) for a block to count
+    // Multiples of the period peak about as high as the period itself: the first peak at least
+    // this share of the highest is the period.
+    float firstPeakShare = 0.8f;
+    // Share of the profile's bins that must hold pixels (blocks at the image's edge have fewer).
+    float minProfileCoverage = 0.75f;
 };
 
 struct EnhanceParams {
@@ -76,6 +82,15 @@ struct BinarizeParams {
 struct MinutiaeParams {
     int directionLength = 10;     // ridge is followed this far to find a minutia's direction
     int traceLength = 24;         // longest ridge piece followed to find linked minutiae
+    // The smoothed flow gives a minutia's direction unless the traced ridge bends away from it
+    // by this much or more (radians).
+    float bendAngle = 0.6f;
+    // A minutia's quality (0..1): its flow's coherence times this gain, capped at 1, times a
+    // border factor rising from minBorderFactor at the print's edge to 1 at borderDistance
+    // pixels inside it.
+    float coherenceGain = 1.4f;
+    float borderDistance = 32.0f;
+    float minBorderFactor = 0.25f;
 };
 
 struct FilterParams {
@@ -103,6 +118,7 @@ struct QualityParams {
     // sensors keep clean ridges down to a spread of about 10, which contrast normalisation
     // brings out fully; below it the ridges break up into grain.
     float minContrast = 10.0f;
+    int contrastBlockSize = 16;   // the spread is measured per block of this side
     float minClearFraction = 0.4f;// fraction of print with coherent flow below: unclear
     float clearCoherence = 0.45f; // coherence counting as clear flow
     int minMinutiae = 8;          // fewer minutiae: too few to match

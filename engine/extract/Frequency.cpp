@@ -37,7 +37,7 @@ float blockPeriod(const FloatPlane& img, const OrientationField& orientation, in
         mean += profile[i];
         used += count[i] > 0;
     }
-    if (used < n * 3 / 4) return 0.0f;
+    if (used < static_cast<int>(static_cast<float>(n) * p.minProfileCoverage)) return 0.0f;
     mean /= n;
     for (int i = 0; i < n; ++i) profile[i] -= mean;
     auto corr = [&](int lag) {
@@ -56,7 +56,7 @@ float blockPeriod(const FloatPlane& img, const OrientationField& orientation, in
         if (rs[lag] >= rs[lag - 1] && rs[lag] >= rs[lag + 1] && rs[lag] > bestValue) bestValue = rs[lag];
     // Multiples of the period peak about as high as the period itself: take the first clear peak.
     for (int lag = lo; lag <= hi && best < 0; ++lag)
-        if (rs[lag] >= rs[lag - 1] && rs[lag] >= rs[lag + 1] && rs[lag] >= 0.8f * bestValue) best = lag;
+        if (rs[lag] >= rs[lag - 1] && rs[lag] >= rs[lag + 1] && rs[lag] >= p.firstPeakShare * bestValue) best = lag;
     if (best < 0 || bestValue < p.minPeak * r0) return 0.0f;
     const float a = rs[best - 1], b = rs[best], c = rs[best + 1];
     const float denom = a - 2 * b + c;

@@ -166,11 +166,11 @@ std::vector<DetectedMinutia> detectMinutiae(const BytePlane& skeleton, const Ori
             const float traced = wrap2Pi(std::atan2(dy, dx));
             const float flow = angleDistance(axis, traced) < kPi / 2 ? axis : wrap2Pi(axis + kPi);
             // The smoothed flow is the more precise axis unless the ridge clearly bends away.
-            m.direction = angleDistance(flow, traced) < 0.6f ? flow : traced;
+            m.direction = angleDistance(flow, traced) < p.bendAngle ? flow : traced;
         }
         const float coherence = orientation.coherence.at(m.x, m.y);
-        const float border = std::clamp(distance.at(m.x, m.y) / 32.0f, 0.25f, 1.0f);
-        m.quality = std::clamp(coherence * 1.4f, 0.0f, 1.0f) * border;
+        const float border = std::clamp(distance.at(m.x, m.y) / p.borderDistance, p.minBorderFactor, 1.0f);
+        m.quality = std::clamp(coherence * p.coherenceGain, 0.0f, 1.0f) * border;
     }
     return found;
 }

@@ -29,7 +29,7 @@ ImageQuality assessQuality(const GrayImage& image, const Mask& mask, const Orien
     if (area < p.minArea) return ImageQuality::TooSmall;
 
     // Grey-level spread of the print, per 16 x 16 block, median over the print.
-    constexpr int bs = 16;
+    const int bs = p.contrastBlockSize;
     std::vector<float> spreads;
     for (int by = 0; by + bs <= image.height; by += bs)
         for (int bx = 0; bx + bs <= image.width; bx += bs) {

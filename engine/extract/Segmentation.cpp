@@ -26,8 +26,8 @@ Mask segment(const GrayImage& image, const OrientationField& orientation, const 
         }
     std::vector<float> sorted = spread;
     std::sort(sorted.begin(), sorted.end());
-    const float p90 = sorted[static_cast<std::size_t>(0.9 * (sorted.size() - 1))];
-    const float threshold = std::max(p.minSpread, p.relativeSpread * p90);
+    const float clearest = sorted[static_cast<std::size_t>(p.clearestPercentile * (sorted.size() - 1))];
+    const float threshold = std::max(p.minSpread, p.relativeSpread * clearest);
 
     BytePlane blocks(bw, bh);
     for (std::size_t i = 0; i < blocks.data.size(); ++i)

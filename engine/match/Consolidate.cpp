@@ -76,20 +76,33 @@ ConsolidationResult consolidate(const std::vector<FeatureSet>& presses, const Co
     }
     r.basePress = static_cast<int>(base);
     r.scores.assign(n, 0.0f);
-    for (std::size_t j = 0; j < n; ++j) {
-        if (j == base) continue;
-        r.scores[j] = 0.5f * (score[base][j] + score[j][base]);
-        if (r.scores[j] < params.minScore) {
+    for (std::size_t j = 0; j < n; ++j)
+        if (j != base) r.scores[j] = 0.5f * (score[base][j] + score[j][base]);
+    // A press belongs to the finger when it matches the base or a press that belongs already:
+    // two genuine presses that overlap little (one light, one shifted) are often linked only
+    // through a third, while a press of another finger matches none of them.
+    std::vector<std::size_t> order{base};
+    std::vector<bool> linked(n, false);
+    linked[base] = true;
+    for (std::size_t k = 0; k < order.size(); ++k)
+        for (std::size_t j = 0; j < n; ++j)
+            if (!linked[j] && 0.5f * (score[order[k]][j] + score[j][order[k]]) >= params.minScore) {
+                linked[j] = true;
+                order.push_back(j);
+            }
+    for (std::size_t j = 0; j < n; ++j)
+        if (!linked[j]) {
             r.failedPress = static_cast<int>(j);
             r.message = "press " + std::to_string(j + 1) + " does not match the other presses";
             return r;
         }
-    }
 
     FeatureSet merged = presses[base];
     std::vector<int> seen(merged.minutiae.size(), 1), covered(merged.minutiae.size(), 0);
     const match::MergeTolerance tol{params.mergeDistance, params.mergeAngle, 8.0f};
-    for (std::size_t j = 0; j < n; ++j) {
+    // Presses are merged in the order they were linked, so that a press linked through another
+    // meets the registration after that one has grown it.
+    for (std::size_t j : order) {
         if (j == base) continue;
         Matcher m(templates[j], params.match);
         const MatchResult alignment = m.matchDetailed(MatchTemplate(merged, params.match));

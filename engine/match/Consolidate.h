@@ -1,8 +1,9 @@
 // consolidate(): one registration feature set from several presses of one finger.
 //
-// The press that agrees best with the others is the base; every other press must match it
-// (score >= params.minScore), otherwise the result is an error naming the press, because presses
-// of different fingers (or a wrong finger put down) must not be merged. The others then add
+// The press that agrees best with the others is the base; every other press must match it or a
+// press that does, in a chain (score >= params.minScore each), otherwise the result is an error
+// naming the press, because presses of different fingers (or a wrong finger put down) must not
+// be merged. The others then add
 // the minutiae the base lacks beyond its area, and confirm or (with three or more presses) veto
 // the base's own minutiae. Pure function; any thread. Bad input is a result, never an exception.
 //

@@ -21,6 +21,10 @@ struct MatchParams {
     // Start pairs tried per comparison (the best supported ones).
     int seeds = 8;
     int minSeedVotes = 2;
+    // While a tree grows, candidate edges are looked up within the length tolerance of the
+    // probe's edge, its relative part widened by this factor (the tolerance uses the mean of
+    // both lengths, which is not known before the lookup).
+    float edgeSearchSlack = 1.2f;
     // Trees grown from the start pairs with at least this share of the largest tree's pairs
     // are scored too, and the best score counts (1: only the largest).
     float treeShare = 0.6f;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <queue>
+#include <tuple>
 
 #include "engine/match/internal/Angles.h"
 
@@ -168,7 +169,7 @@ void Matcher::grow(const MatchTemplate& candidate, int seedP, int seedC, Tree& t
         for (std::size_t i = pb; i < pEnd; ++i) {
             const Edge& a = pe[i];
             if (m_probeMate[a.to] >= 0) continue;
-            const float reach = m_params.edgeLengthTolerance + m_params.edgeLengthRelative * a.length * 1.2f;
+            const float reach = m_params.edgeLengthTolerance + m_params.edgeLengthRelative * a.length * m_params.edgeSearchSlack;
             while (from < cEnd && ce[from].length < a.length - reach) ++from;
             for (std::size_t j = from; j < cEnd && ce[j].length <= a.length + reach; ++j) {
                 const Edge& b = ce[j];
@@ -341,7 +342,22 @@ MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree) 
     return r;
 }
 
-float matchScore(const FeatureSet& probe, const FeatureSet& candidate, const MatchParams& params) {
+bool comparesAsProbe(const FeatureSet& a, const FeatureSet& b) {
+    if (a.minutiae.size() != b.minutiae.size()) return a.minutiae.size() < b.minutiae.size();
+    const auto key = [](const Minutia& m) {
+        return std::make_tuple(m.x, m.y, m.angle, static_cast<int>(m.type), m.quality);
+    };
+    for (std::size_t i = 0; i < a.minutiae.size(); ++i) {
+        const auto ka = key(a.minutiae[i]), kb = key(b.minutiae[i]);
+        if (ka != kb) return ka < kb;
+    }
+    return true;  // the same minutiae: either way gives the same score
+}
+
+float matchScore(const FeatureSet& a, const FeatureSet& b, const MatchParams& params) {
+    const bool aFirst = comparesAsProbe(a, b);
+    const FeatureSet& probe = aFirst ? a : b;
+    const FeatureSet& candidate = aFirst ? b : a;
     Matcher matcher(MatchTemplate(probe, params), params);
     return matcher.match(MatchTemplate(candidate, params));
 }

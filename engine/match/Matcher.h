@@ -8,8 +8,10 @@
 //
 // Score scale: 0 = nothing in common, no upper bound (~30..200 for good genuine pairs).
 // 10 is the default threshold and corresponds to a false match rate near 1 in 10,000; see
-// bench/README.md for the measured relation of score and false match rate. Scores are
-// symmetric only approximately; compare a probe with candidates, not the reverse.
+// bench/README.md for the measured relation of score and false match rate. A Matcher's scores
+// are symmetric only approximately (probe and candidate play different parts); matchScore(),
+// the 1:1 comparison, is exactly symmetric: it always takes the same one of the two as the
+// probe (see comparesAsProbe()).
 //
 // A Matcher holds scratch buffers: one instance per thread; MatchTemplates may be shared.
 //
@@ -90,7 +92,13 @@ private:
     std::size_t m_treeCount = 0;
 };
 
-// Convenience for single comparisons.
-float matchScore(const FeatureSet& probe, const FeatureSet& candidate, const MatchParams& params = {});
+// Single comparison, symmetric: matchScore(a, b) == matchScore(b, a), whichever of the two is
+// the registration. The one for which comparesAsProbe() holds is the probe.
+float matchScore(const FeatureSet& a, const FeatureSet& b, const MatchParams& params = {});
+
+// True when a, not b, is the probe of the pair in matchScore(): the one with fewer minutiae
+// (partial presses fit into fuller ones better than the reverse); equal counts are decided by
+// the minutiae themselves, so the choice never depends on the order of the arguments.
+bool comparesAsProbe(const FeatureSet& a, const FeatureSet& b);
 
 }  // namespace lumo::engine

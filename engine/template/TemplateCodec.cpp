@@ -1,5 +1,6 @@
 #include "engine/template/TemplateCodec.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -26,6 +27,14 @@ std::uint32_t formCrc(std::span<const std::uint8_t> bytes)
     return crc32(bytes.subspan(kCrcOffset + 4), head);
 }
 
+// True when the features carry any quality a generation-9 first form would lose.
+bool hasQualities(const FeatureSet& f)
+{
+    return f.quality != 0 || std::any_of(f.minutiae.begin(), f.minutiae.end(), [](const Minutia& m) {
+               return m.quality != kUnknownMinutiaQuality;
+           });
+}
+
 }  // namespace
 
 bool TemplateCodec::hasMagic(std::span<const std::uint8_t> bytes)
@@ -38,25 +47,26 @@ std::vector<std::uint8_t> TemplateCodec::encode(const Template& tmpl)
     const FeatureSet& f = tmpl.features;
     internal::checkStorable(f);
     const bool gen10 = tmpl.generation == TemplateGeneration::Gen10;
+    const bool qualities = gen10 || hasQualities(f);
 
     internal::ByteWriter w;
     w.append(kMagic);
     w.u8(kFormatVersion);
     w.u8(static_cast<std::uint8_t>(tmpl.generation));
-    w.u16le(0);
+    w.u16le(gen10 || !qualities ? 0 : kFlagQualities);
     w.u32le(0);  // length, filled in below
     w.u32le(0);  // checksum, filled in below
     w.u16le(static_cast<std::uint16_t>(f.width));
     w.u16le(static_cast<std::uint16_t>(f.height));
     w.u16le(static_cast<std::uint16_t>(f.resolution));
-    if (gen10) w.i32le(f.quality);
+    if (qualities) w.i32le(f.quality);
     w.u16le(static_cast<std::uint16_t>(f.minutiae.size()));
     for (const Minutia& m : f.minutiae) {
         w.u16le(static_cast<std::uint16_t>(m.x));
         w.u16le(static_cast<std::uint16_t>(m.y));
         w.u16le(static_cast<std::uint16_t>(internal::angleToUnits(m.angle, kAngleSteps)));
         w.u8(static_cast<std::uint8_t>(m.type));
-        if (gen10) w.u8(m.quality);
+        if (qualities) w.u8(m.quality);
     }
     w.putU32le(8, static_cast<std::uint32_t>(w.size()));
     w.putU32le(kCrcOffset, formCrc(w.bytes()));
@@ -79,21 +89,22 @@ Template TemplateCodec::decode(std::span<const std::uint8_t> bytes)
                             " is not supported.");
     const auto generation = generationFromByte(generationByte);
     if (!generation) damaged("unknown template generation " + std::to_string(generationByte));
-    if (flags != 0) damaged("unknown flags are set");
+    const bool gen10 = *generation == TemplateGeneration::Gen10;
+    if ((flags & ~kFlagQualities) != 0 || (gen10 && flags != 0)) damaged("unknown flags are set");
+    const bool qualities = gen10 || (flags & kFlagQualities) != 0;
     if (length != bytes.size()) damaged("its length does not match");
     if (formCrc(bytes) != storedCrc) damaged("checksum mismatch");
 
-    const bool gen10 = *generation == TemplateGeneration::Gen10;
     Template t;
     t.generation = *generation;
     FeatureSet& f = t.features;
     f.width = r.u16le();
     f.height = r.u16le();
     f.resolution = r.u16le();
-    f.quality = gen10 ? r.i32le() : 0;
+    f.quality = qualities ? r.i32le() : 0;
     const std::size_t count = r.u16le();
     if (count > kMaxTemplateMinutiae) damaged("too many minutiae");
-    const std::size_t perMinutia = gen10 ? 8 : 7;
+    const std::size_t perMinutia = qualities ? 8 : 7;
     if (r.remaining() != count * perMinutia) damaged("its length does not match the minutiae");
     f.minutiae.resize(count);
     for (Minutia& m : f.minutiae) {
@@ -103,7 +114,7 @@ Template TemplateCodec::decode(std::span<const std::uint8_t> bytes)
         const std::uint8_t type = r.u8();
         if (type > 2) damaged("a minutia has an unknown type");
         m.type = static_cast<MinutiaType>(type);
-        m.quality = gen10 ? r.u8() : kUnknownMinutiaQuality;
+        m.quality = qualities ? r.u8() : kUnknownMinutiaQuality;
     }
     internal::checkDecoded(f);
     return t;

@@ -5,12 +5,19 @@
 //   0  4  magic "LFPT"
 //   4  1  format version (1)
 //   5  1  generation (9 or 10)
-//   6  2  flags, zero
+//   6  2  flags: bit 0 "qualities" (generation 9 only, see below); the others zero
 //   8  4  total length in bytes, header included
 //  12  4  CRC-32 of the whole form with these four bytes left out
 //  16     width, height, resolution (u16 each); generation 10: press quality (i32);
 //         minutia count (u16); per minutia x, y (u16), direction (u16, 1/65536 turn),
 //         type (u8); generation 10: quality (u8)
+//
+// Generation 9 keeps no quality in its first form (flags 0). Since the matcher weighs minutiae
+// by quality, a generation-9 template of features that have qualities is written with the
+// "qualities" flag and then holds the press quality and the minutia qualities exactly where
+// generation 10 holds them; features without qualities (every minutia kUnknownMinutiaQuality,
+// press quality 0, e.g. read from a flag-0 form) are still written in the first form, so every
+// stored generation-9 template reads and writes back byte for byte.
 //
 // Every decoder of every format version stays; decode() rejects anything that is not exactly
 // a well-formed form (wrong magic, unknown version or generation, wrong length, checksum,
@@ -31,6 +38,7 @@ class TemplateCodec {
 public:
     static constexpr std::uint8_t kFormatVersion = 1;
     static constexpr std::size_t kHeaderSize = 16;
+    static constexpr std::uint16_t kFlagQualities = 0x0001;
 
     // Throws TemplateError when the features cannot be stored (see internal/FeatureChecks.h).
     static std::vector<std::uint8_t> encode(const Template& tmpl);

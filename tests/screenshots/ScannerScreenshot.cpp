@@ -29,7 +29,7 @@ int main(int argc, char* argv[]) {
     ::setenv("LUMO_REGISTRY", (root / "registry").c_str(), 1);
     QApplication app(argc, argv);
 
-    const QString prints = QStringLiteral(LUMO_SHARED_DATA_DIR "/fingerprints/fvc2002_db4_b/");
+    const QString prints = QStringLiteral(LUMO_TEST_PRINTS_DIR "/tall/");
     const struct {
         const char* finger;
         const char* print;
@@ -41,7 +41,7 @@ int main(int argc, char* argv[]) {
         const QString folder = QString::fromStdString((root / "fingers" / f.finger).string());
         QDir().mkpath(folder);
         for (int i = 1; i <= f.count; ++i) {
-            const QString name = QStringLiteral("%1_%2.tif").arg(QLatin1String(f.print)).arg(i);
+            const QString name = QStringLiteral("%1_%2.png").arg(QLatin1String(f.print)).arg(i);
             if (!QFile::copy(prints + name, folder + "/" + name)) {
                 std::fprintf(stderr, "cannot copy %s\n", qPrintable(prints + name));
                 return 1;

@@ -31,11 +31,12 @@ import walkutil  # noqa: E402
 SCREEN = (1280, 800)
 PASSWORD = "907531"
 NEW_PASSWORD = "Falcon2026"
-IMAGES = "fingerprints/fvc2002_db4_b"
-# The new person's left index finger (finger 2 on the hand picture): eight impressions of FVC
-# finger 101 put into the scanner window's gallery as a finger of that person. It is enrolled
-# from the first ones and identified from another; the card gets it too. The sample finger
-# "Samuel Okafor - right thumb" belongs to nobody enrolled.
+IMAGES = "tall"
+# The new person's left index finger (finger 2 on the hand picture): eight impressions of
+# synthetic finger 101 (of the test prints fpsynth makes in the build folder) put into the
+# scanner window's gallery as a finger of that person. It is enrolled from the first ones and
+# identified from another; the card gets it too. The sample finger "Samuel Okafor - right
+# thumb" belongs to nobody enrolled.
 PERSON = {"user_id": "3001", "name": "Nora Lindqvist", "tel": "+46 8 555 0199",
           "email": "nora.lindqvist@example.com", "remark1": "Night shift"}
 FINGER = 2
@@ -160,9 +161,7 @@ class Walkthrough:
         self.build = os.path.abspath(build)
         self.bin = os.path.join(self.build, "bin")
         self.out = os.path.abspath(out)
-        self.data = os.path.join(os.environ.get("LUMO_SOURCE_DIR") or
-                                 os.path.join(os.path.dirname(__file__), "..", ".."),
-                                 "..", "shared", "data")
+        self.data = os.environ.get("LUMO_TEST_PRINTS") or os.path.join(self.build, "test-prints")
         self.shots = 0
         self.procs = Processes()
         self.kestrel = None
@@ -209,8 +208,8 @@ class Walkthrough:
         gallery = os.path.join(self.program, "fingers", GALLERY_FINGER)
         os.makedirs(gallery)
         for finger, impression in GALLERY_IMAGES:
-            shutil.copy(os.path.join(self.data, IMAGES, "%d_%d.tif" % (finger, impression)),
-                        os.path.join(gallery, "impression-%d.tif" % impression))
+            shutil.copy(os.path.join(self.data, IMAGES, "%d_%d.png" % (finger, impression)),
+                        os.path.join(gallery, "impression-%d.png" % impression))
 
     def run(self, argv, **kw):
         result = subprocess.run(argv, env=self.env, stdout=subprocess.PIPE,

@@ -30,7 +30,7 @@ if ((${#missing[@]})); then
 fi
 
 for file in bin/kestrel bin/liblumo.so bin/regsvr bin/lumoscanner app/kestrel-makedb demo/fingers \
-  demo/cards demo/database/schema.sql; do
+  demo/cards demo/database/schema.sql test-prints/made; do
   if [[ ! -e $build/$file ]]; then
     echo "walkthrough: $build/$file is not built" >&2
     exit 1

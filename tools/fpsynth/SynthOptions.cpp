@@ -19,11 +19,15 @@ long long toNumber(const std::string& option, const std::string& text, long long
 
 const char* synthUsage()
 {
-    return "usage: fpsynth --out DIR [--fingers N] [--impressions K] [--seed S] [--size WxH]\n"
+    return "usage: fpsynth --out DIR [--fingers N] [--first F] [--impressions K] [--seed S]\n"
+           "               [--size WxH] [--sensor optical|capacitive|swipe|small] [--dpi N]\n"
            "               [--masters] [--jobs J]\n"
-           "Writes FINGER_IMPRESSION.png (500 dpi grey, fingers and impressions counted from 1)\n"
-           "and FINGER_IMPRESSION.json (true minutiae) into DIR. The same seed gives the same\n"
-           "prints; finger F is the same whatever --fingers says.\n";
+           "Writes FINGER_IMPRESSION.png (500 dpi grey, fingers counted from F (default 1),\n"
+           "impressions from 1) and FINGER_IMPRESSION.json (true minutiae) into DIR. The same seed\n"
+           "gives the same prints; finger F is the same whatever --fingers and --first say.\n"
+           "--sensor mimics another kind of sensor (capacitive: grey, uneven, low contrast;\n"
+           "swipe: a thermal strip put together from slices; small: 160 x 160 pixels);\n"
+           "--dpi N (250 to 1000) scales the images to that resolution.\n";
 }
 
 SynthOptions parseSynthOptions(const std::vector<std::string>& args)
@@ -41,12 +45,20 @@ SynthOptions parseSynthOptions(const std::vector<std::string>& args)
             o.outDir = value();
         } else if (a == "--fingers") {
             o.fingers = static_cast<int>(toNumber(a, value(), 1, 100000));
+        } else if (a == "--first") {
+            o.first = static_cast<int>(toNumber(a, value(), 1, 1000000));
         } else if (a == "--impressions") {
             o.impressions = static_cast<int>(toNumber(a, value(), 1, 1000));
         } else if (a == "--seed") {
             o.seed = static_cast<std::uint64_t>(toNumber(a, value(), 0, 1LL << 62));
         } else if (a == "--jobs") {
             o.jobs = static_cast<int>(toNumber(a, value(), 1, 64));
+        } else if (a == "--sensor") {
+            o.sensor = value();
+            if (o.sensor != "optical" && o.sensor != "capacitive" && o.sensor != "swipe" && o.sensor != "small")
+                throw std::invalid_argument("--sensor expects optical, capacitive, swipe or small, not \"" + o.sensor + "\"");
+        } else if (a == "--dpi") {
+            o.dpi = static_cast<int>(toNumber(a, value(), 250, 1000));
         } else if (a == "--masters") {
             o.masters = true;
         } else if (a == "--size") {

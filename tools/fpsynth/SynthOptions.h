@@ -1,7 +1,7 @@
 // Command line of fpsynth.
 //
-//   fpsynth --out DIR [--fingers N] [--impressions K] [--seed S] [--size WxH] [--masters]
-//           [--jobs J]
+//   fpsynth --out DIR [--fingers N] [--first F] [--impressions K] [--seed S] [--size WxH]
+//           [--sensor optical|capacitive|swipe|small] [--dpi N] [--masters] [--jobs J]
 //
 // parseSynthOptions() throws std::invalid_argument with a message for the user.
 #pragma once
@@ -13,10 +13,13 @@
 struct SynthOptions {
     std::string outDir;
     int fingers = 10;
+    int first = 1;  // number of the first finger (its files are FIRST_K.png)
     int impressions = 8;
     std::uint64_t seed = 1;
     int width = 400;
     int height = 500;
+    std::string sensor = "optical";  // see engine/synth/SensorModel.h
+    int dpi = 500;
     bool masters = false;  // also write each master print as F_master.png
     int jobs = 1;
     bool help = false;

@@ -13,6 +13,7 @@
 #include "engine/synth/GroundTruthJson.h"
 #include "engine/synth/Impression.h"
 #include "engine/synth/MasterFingerprint.h"
+#include "engine/synth/SensorModel.h"
 #include "engine/synth/SynthRandom.h"
 
 using namespace lumo::engine::synth;
@@ -44,7 +45,11 @@ std::string makeFinger(const SynthOptions& o, int finger)
         if (!image.save(path, "PNG")) return "cannot write " + path.toStdString();
     }
     for (int k = 1; k <= o.impressions; ++k) {
-        const Impression impression = Impression::take(print, SynthRandom::derive(o.seed, finger, k));
+        Impression impression = Impression::take(print, SynthRandom::derive(o.seed, finger, k));
+        const SensorKind sensor = sensorKindFromText(o.sensor).value_or(SensorKind::Optical);
+        if (sensor != SensorKind::Optical)
+            impression = asSeenBy(impression, sensor, SynthRandom::derive(o.seed ^ 0x5E115E11ull, finger, k));
+        if (o.dpi != 500) impression = atResolution(impression, o.dpi);
         const QString name = QString("%1_%2.png").arg(finger).arg(k);
         const QString png = dir.filePath(name);
         if (!impression.image.save(png, "PNG")) return "cannot write " + png.toStdString();
@@ -75,12 +80,12 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    std::atomic<int> nextFinger{1};
+    std::atomic<int> nextFinger{o.first};
     std::atomic<bool> failed{false};
     std::mutex errorLock;
     std::string firstError;
     auto work = [&]() {
-        for (int f = nextFinger++; f <= o.fingers && !failed; f = nextFinger++) {
+        for (int f = nextFinger++; f < o.first + o.fingers && !failed; f = nextFinger++) {
             const std::string error = makeFinger(o, f);
             if (!error.empty()) {
                 std::lock_guard lock(errorLock);

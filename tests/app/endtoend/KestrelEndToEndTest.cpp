@@ -42,10 +42,10 @@ namespace {
 
 const QString kLibrary = QStringLiteral(LUMO_BIN_DIR "/liblumo.so");
 const QString kRegsvr = QStringLiteral(LUMO_BIN_DIR "/regsvr");
-const QString kImages = QStringLiteral(LUMO_SHARED_DATA_DIR "/fingerprints/fvc2002_db4_b/");
+const QString kImages = QStringLiteral(LUMO_TEST_PRINTS_DIR "/tall/");
 
 QString image(int finger, int impression) {
-    return kImages + QStringLiteral("%1_%2.tif").arg(finger).arg(impression);
+    return kImages + QStringLiteral("%1_%2.png").arg(finger).arg(impression);
 }
 
 bool waitFor(const std::function<bool()>& done, int timeoutMs) {

@@ -5,8 +5,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 build=${1:-${LUMO_BUILD_DIR:-$top/build}}
-cmake --build "$build" --target dialog_screenshots >/dev/null
+cmake --build "$build" --target dialog_screenshots test_prints >/dev/null
 out="$build/screenshots/dialogs"
-print="$top/../shared/data/fingerprints/fvc2002_db4_b/103_1.tif"
+print="$build/test-prints/tall/103_1.png"
 QT_QPA_PLATFORM=offscreen:fontconfig "$build/tests/bin/dialog_screenshots" "$out" "$print"
 echo "Screenshots in $out"

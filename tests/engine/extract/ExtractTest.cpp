@@ -13,7 +13,7 @@ using namespace lumo::engine;
 namespace {
 
 std::string print(const std::string& set, const std::string& name) {
-    return std::string(LUMO_SHARED_DATA_DIR) + "/fingerprints/" + set + "/" + name;
+    return std::string(LUMO_TEST_PRINTS_DIR) + "/" + set + "/" + name;
 }
 
 GrayImage flat(int w, int h, std::uint8_t value) {
@@ -23,7 +23,7 @@ GrayImage flat(int w, int h, std::uint8_t value) {
 }  // namespace
 
 TEST(Extract, FindsAPlausibleNumberOfMinutiaeOnGoodPresses) {
-    for (const auto& [set, name] : {std::pair{"fvc2000_db1_b", "101_1.tif"}, std::pair{"fvc2002_db4_b", "101_1.tif"}}) {
+    for (const auto& [set, name] : {std::pair{"square", "101_1.png"}, std::pair{"tall", "101_1.png"}}) {
         SCOPED_TRACE(std::string(set) + "/" + name);
         const FeatureSet f = extract(loadImage(print(set, name)));
         EXPECT_EQ(f.quality, 0) << describe(static_cast<ImageQuality>(f.quality));
@@ -43,7 +43,7 @@ TEST(Extract, FlagsPoorPresses) {
     std::mt19937 random(7);
     GrayImage noise = flat(300, 300, 0);
     for (auto& p : noise.pixels) p = static_cast<std::uint8_t>(random() % 256);
-    const GrayImage full = loadImage(print("fvc2000_db1_b", "101_1.tif"));
+    const GrayImage full = loadImage(print("square", "101_1.png"));
     GrayImage tiny = flat(64, 64, 0);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) tiny.pixels[static_cast<std::size_t>(y) * 64 + x] = full.at(x + 120, y + 120);
@@ -62,7 +62,7 @@ TEST(Extract, FlagsPoorPresses) {
 
 TEST(Extract, TreatsLightAndDarkPressesAlike) {
     // The same press made much lighter (low contrast) or darker must give a similar count.
-    const GrayImage original = loadImage(print("fvc2002_db4_b", "101_1.tif"));
+    const GrayImage original = loadImage(print("tall", "101_1.png"));
     GrayImage light = original, dark = original;
     for (std::size_t i = 0; i < original.pixels.size(); ++i) {
         light.pixels[i] = static_cast<std::uint8_t>(180 + original.pixels[i] * 70 / 255);
@@ -76,12 +76,14 @@ TEST(Extract, TreatsLightAndDarkPressesAlike) {
 }
 
 TEST(Extract, AcceptsLightCleanPressesAndFlagsTooFaintOnes) {
-    // A light optical press with clean ridges (grey-level spread about 11) is usable; the same
-    // kind of press with its contrast squeezed to a few grey levels is too faint.
-    const GrayImage light = loadImage(print("fvc2000_db1_b", "107_1.tif"));
+    // A light press with clean ridges (its grey levels squeezed into 56 near white, a spread
+    // of about 13) is usable; the same press with its contrast cut to two thirds (a spread of
+    // about 9: ridges still found, but breaking into grain on real sensors) is too faint.
+    GrayImage light = loadImage(print("square", "107_1.png"));
+    for (std::uint8_t& p : light.pixels) p = static_cast<std::uint8_t>(199 + p * 56 / 255);
     GrayImage faint = light;
     for (std::size_t i = 0; i < light.pixels.size(); ++i)
-        faint.pixels[i] = static_cast<std::uint8_t>(200 + (light.pixels[i] - 200) / 2);
+        faint.pixels[i] = static_cast<std::uint8_t>(220 + (light.pixels[i] - 220) * 2 / 3);
     struct Case {
         const char* name;
         const GrayImage* image;
@@ -96,8 +98,8 @@ TEST(Extract, AcceptsLightCleanPressesAndFlagsTooFaintOnes) {
 }
 
 TEST(Extract, ResamplesOtherResolutions) {
-    GrayImage img = loadImage(print("fvc2000_db1_b", "101_1.tif"));
-    const GrayImage big = loadImage(print("fvc2000_db1_b", "101_1.tif"), 400);
+    GrayImage img = loadImage(print("square", "101_1.png"));
+    const GrayImage big = loadImage(print("square", "101_1.png"), 400);
     EXPECT_EQ(big.width, 375);  // a 400 dpi image is enlarged to 500 dpi
     img.resolution = 1000;      // extract() resamples too
     const FeatureSet f = extract(img);
@@ -120,7 +122,7 @@ TEST(Extract, ObserverSeesEveryStage) {
         void onFiltered(const std::vector<DetectedMinutia>& v) override { ++calls, filtered = v.size(); }
         void onFeatures(const FeatureSet&) override { ++calls; }
     } counter;
-    const FeatureSet f = extract(loadImage(print("fvc2000_db1_b", "102_1.tif")), {}, &counter);
+    const FeatureSet f = extract(loadImage(print("square", "102_1.png")), {}, &counter);
     EXPECT_EQ(counter.calls, 11);
     EXPECT_GT(counter.detected, counter.filtered);
     EXPECT_EQ(counter.filtered, f.minutiae.size());

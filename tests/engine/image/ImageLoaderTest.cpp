@@ -15,7 +15,7 @@ using namespace lumo::engine;
 
 namespace {
 
-const std::string kFvc = std::string(LUMO_SHARED_DATA_DIR) + "/fingerprints/fvc2000_db1_b/101_1.tif";
+const std::string kPrint = std::string(LUMO_TEST_PRINTS_DIR) + "/square/101_1.png";
 
 // A grey test pattern with a known pixel at (3, 5).
 QImage pattern(int w, int h, QImage::Format format = QImage::Format_Grayscale8) {
@@ -107,7 +107,7 @@ TEST(ImageLoader, ReadsPgmBinaryAndPlain) {
 }
 
 TEST(ImageLoader, LoadsTheFvcTiffFiles) {
-    const GrayImage img = loadImage(kFvc);
+    const GrayImage img = loadImage(kPrint);
     EXPECT_EQ(img.width, 300);
     EXPECT_EQ(img.height, 300);
     EXPECT_EQ(img.resolution, 500);

@@ -7,20 +7,48 @@ using namespace lumo::engine;
 using lumo::engine::testing::features;
 
 TEST(Consolidate, MergesPressesOfOneFinger) {
-    const std::vector<FeatureSet> presses = {features("fvc2002_db4_b", "101_1"), features("fvc2002_db4_b", "101_4"),
-                                             features("fvc2002_db4_b", "101_5")};
+    const std::vector<FeatureSet> presses = {features("tall", "101_1"), features("tall", "101_4"),
+                                             features("tall", "101_5")};
     const ConsolidationResult r = consolidate(presses);
     ASSERT_TRUE(r.ok) << r.message;
     EXPECT_TRUE(r.message.empty());
     EXPECT_GE(r.basePress, 0);
     EXPECT_GE(r.features.minutiae.size(), 15u);
     // The registration matches a press it was not made from.
-    EXPECT_GT(matchScore(features("fvc2002_db4_b", "101_6"), r.features), 1.5f * kDefaultMatchThreshold);
-    EXPECT_LT(matchScore(features("fvc2002_db4_b", "104_1"), r.features), kDefaultMatchThreshold);
+    EXPECT_GT(matchScore(features("tall", "101_6"), r.features), 1.5f * kDefaultMatchThreshold);
+    EXPECT_LT(matchScore(features("tall", "104_1"), r.features), kDefaultMatchThreshold);
+}
+
+// Presses that show different parts of one finger: the left part twice (the base, since the two
+// agree best), the middle, and the right part, which overlaps the left part too little to match
+// it but matches the middle. The right part belongs through the middle; another finger's press
+// in its place still fails the enrollment.
+TEST(Consolidate, APressLinkedThroughAnotherBelongsToTheFinger) {
+    auto part = [](const FeatureSet& f, int from, int to) {
+        FeatureSet p = f;
+        p.minutiae.clear();
+        for (const Minutia& m : f.minutiae)
+            if (m.x >= from && m.x < to) p.minutiae.push_back(m);
+        return p;
+    };
+    const FeatureSet& whole = features("tall", "101_1");
+    const FeatureSet left = part(whole, 0, 150), middle = part(whole, 90, 200), right = part(whole, 150, 288);
+    ASSERT_LT(matchScore(left, right), kDefaultMatchThreshold);
+    ASSERT_GE(matchScore(middle, right), kDefaultMatchThreshold);
+    const ConsolidationResult r = consolidate({left, middle, left, right});
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_TRUE(r.basePress == 0 || r.basePress == 2) << r.basePress;
+    EXPECT_LT(r.scores[3], kDefaultMatchThreshold);  // the right part does not match the base
+    EXPECT_GT(r.features.minutiae.size(), left.minutiae.size());  // the right part was merged
+    EXPECT_GE(matchScore(right, r.features), kDefaultMatchThreshold);
+
+    const ConsolidationResult other = consolidate({left, middle, left, features("tall", "104_1")});
+    EXPECT_FALSE(other.ok);
+    EXPECT_EQ(other.failedPress, 3);
 }
 
 TEST(Consolidate, OnePressIsItsOwnRegistration) {
-    const FeatureSet& f = features("fvc2000_db1_b", "101_1");
+    const FeatureSet& f = features("square", "101_1");
     const ConsolidationResult r = consolidate({f});
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.features.minutiae.size(), f.minutiae.size());
@@ -35,19 +63,19 @@ TEST(Consolidate, FailsWhenAPressIsOfAnotherFinger) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.names.front());
         std::vector<FeatureSet> presses;
-        for (const char* n : c.names) presses.push_back(features("fvc2000_db1_b", n));
+        for (const char* n : c.names) presses.push_back(features("square", n));
         const ConsolidationResult r = consolidate(presses);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.failedPress, c.failed);
         EXPECT_NE(r.message.find("does not match"), std::string::npos) << r.message;
     }
     // Two presses of different fingers: neither can be trusted.
-    EXPECT_FALSE(consolidate({features("fvc2000_db1_b", "101_1"), features("fvc2000_db1_b", "102_1")}).ok);
+    EXPECT_FALSE(consolidate({features("square", "101_1"), features("square", "102_1")}).ok);
 }
 
 TEST(Consolidate, RejectsNoPressesTooManyAndEmptyOnes) {
     EXPECT_FALSE(consolidate({}).ok);
-    const FeatureSet& f = features("fvc2000_db1_b", "101_1");
+    const FeatureSet& f = features("square", "101_1");
     EXPECT_FALSE(consolidate({f, f, f, f, f}).ok);
     const ConsolidationResult r = consolidate({f, FeatureSet{}});
     EXPECT_FALSE(r.ok);

@@ -23,8 +23,8 @@ struct Pair {
 }  // namespace
 
 TEST(Matcher, GenuinePairsScoreWellAboveTheThreshold) {
-    const Pair pairs[] = {{"fvc2000_db1_b", "102_1", "102_3"}, {"fvc2002_db4_b", "101_1", "101_4"},
-                          {"fvc2002_db4_b", "102_2", "102_4"}};
+    const Pair pairs[] = {{"square", "102_1", "102_3"}, {"tall", "101_1", "101_4"},
+                          {"tall", "102_2", "102_4"}};
     for (const Pair& p : pairs) {
         SCOPED_TRACE(std::string(p.set) + " " + p.a + " " + p.b);
         EXPECT_GT(matchScore(features(p.set, p.a), features(p.set, p.b)), kGenuineFloor);
@@ -32,8 +32,8 @@ TEST(Matcher, GenuinePairsScoreWellAboveTheThreshold) {
 }
 
 TEST(Matcher, ImpostorPairsScoreWellBelowTheThreshold) {
-    const Pair pairs[] = {{"fvc2000_db1_b", "101_1", "102_1"}, {"fvc2000_db1_b", "103_1", "104_1"},
-                          {"fvc2002_db4_b", "101_1", "104_1"}, {"fvc2002_db4_b", "102_1", "104_1"}};
+    const Pair pairs[] = {{"square", "101_1", "102_1"}, {"square", "103_1", "104_1"},
+                          {"tall", "101_1", "104_1"}, {"tall", "102_1", "104_1"}};
     for (const Pair& p : pairs) {
         SCOPED_TRACE(std::string(p.set) + " " + p.a + " " + p.b);
         EXPECT_LT(matchScore(features(p.set, p.a), features(p.set, p.b)), kImpostorCeiling);
@@ -41,8 +41,8 @@ TEST(Matcher, ImpostorPairsScoreWellBelowTheThreshold) {
 }
 
 TEST(Matcher, MatchesRotatedImages) {
-    const GrayImage image = loadImage(lumo::engine::testing::printPath("fvc2002_db4_b", "101_1"));
-    const MatchTemplate other(features("fvc2002_db4_b", "101_4"));
+    const GrayImage image = loadImage(lumo::engine::testing::printPath("tall", "101_1"));
+    const MatchTemplate other(features("tall", "101_4"));
     for (const int turns : {1, 2}) {
         SCOPED_TRACE(std::to_string(90 * turns) + " degrees");
         Matcher m{MatchTemplate(extract(lumo::engine::testing::rotated(image, turns)))};
@@ -52,7 +52,7 @@ TEST(Matcher, MatchesRotatedImages) {
         // between the two presses, ~24 degrees for this pair).
         const float unturned = std::fmod(r.rotation - turns * std::numbers::pi_v<float> / 2 + 4 * std::numbers::pi_v<float>,
                                          2 * std::numbers::pi_v<float>);
-        const float plain = Matcher{MatchTemplate(features("fvc2002_db4_b", "101_1"))}.matchDetailed(other).rotation;
+        const float plain = Matcher{MatchTemplate(features("tall", "101_1"))}.matchDetailed(other).rotation;
         float d = std::fabs(unturned - plain);
         d = std::min(d, 2 * std::numbers::pi_v<float> - d);
         EXPECT_LT(d, 0.2f);
@@ -60,7 +60,7 @@ TEST(Matcher, MatchesRotatedImages) {
 }
 
 TEST(Matcher, ScoresAPrintAgainstItselfHighAndReportsThePairs) {
-    const FeatureSet& f = features("fvc2002_db4_b", "101_4");
+    const FeatureSet& f = features("tall", "101_4");
     Matcher m{MatchTemplate(f)};
     const MatchResult r = m.matchDetailed(MatchTemplate(f));
     EXPECT_GT(r.score, 2 * kGenuineFloor);
@@ -74,15 +74,15 @@ TEST(Matcher, EmptyAndTinyFeatureSetsScoreZero) {
     FeatureSet empty;
     FeatureSet one;
     one.minutiae.push_back({10, 10, 1.0f, MinutiaType::Ending, 50});
-    const FeatureSet& good = features("fvc2000_db1_b", "101_1");
+    const FeatureSet& good = features("square", "101_1");
     EXPECT_EQ(matchScore(empty, good), 0.0f);
     EXPECT_EQ(matchScore(good, empty), 0.0f);
     EXPECT_EQ(matchScore(one, good), 0.0f);
 }
 
 TEST(Matcher, OneProbeScoresManyCandidatesConsistently) {
-    Matcher m{MatchTemplate(features("fvc2000_db1_b", "101_1"))};
-    const MatchTemplate a(features("fvc2000_db1_b", "101_2")), b(features("fvc2000_db1_b", "102_1"));
+    Matcher m{MatchTemplate(features("square", "101_1"))};
+    const MatchTemplate a(features("square", "101_2")), b(features("square", "102_1"));
     const float first = m.match(a);
     EXPECT_LT(m.match(b), kImpostorCeiling);
     EXPECT_EQ(m.match(a), first);  // scratch state does not leak between candidates
@@ -93,8 +93,8 @@ TEST(Matcher, PairedMinutiaeAgreeWithOneRigidMotion) {
     // them: within maxResidual (tree pairs) or alignedRadius (pairs added by position).
     const MatchParams params;
     const float reach = std::max(params.maxResidual, params.alignedRadius) + 0.5f;
-    for (const Pair& p : {Pair{"fvc2000_db1_b", "101_1", "101_3"}, Pair{"fvc2002_db4_b", "108_1", "108_8"},
-                          Pair{"fvc2000_db1_b", "103_2", "107_4"}, Pair{"fvc2002_db4_b", "102_1", "106_2"}}) {
+    for (const Pair& p : {Pair{"square", "101_1", "101_3"}, Pair{"tall", "108_1", "108_8"},
+                          Pair{"square", "103_2", "107_4"}, Pair{"tall", "102_1", "106_2"}}) {
         SCOPED_TRACE(std::string(p.set) + " " + p.a + " " + p.b);
         const FeatureSet& a = features(p.set, p.a);
         const FeatureSet& b = features(p.set, p.b);
@@ -107,4 +107,25 @@ TEST(Matcher, PairedMinutiaeAgreeWithOneRigidMotion) {
             EXPECT_LE(std::hypot(x - pb.x, y - pb.y), reach) << "pair " << i << " -> " << j;
         }
     }
+}
+
+TEST(Matcher, SingleComparisonsDoNotDependOnTheOrder) {
+    // A Matcher alone scores these pairs differently with probe and candidate swapped;
+    // matchScore() takes the same probe either way.
+    const Pair pairs[] = {{"square", "101_1", "101_3"}, {"tall", "103_1", "103_6"}, {"tall", "101_1", "104_1"},
+                          {"square", "103_2", "107_4"}, {"tall", "101_4", "101_4"}};
+    int swappedDiffers = 0;
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(std::string(p.set) + " " + p.a + " " + p.b);
+        const FeatureSet& a = features(p.set, p.a);
+        const FeatureSet& b = features(p.set, p.b);
+        EXPECT_EQ(matchScore(a, b), matchScore(b, a));
+        EXPECT_TRUE(comparesAsProbe(a, b) != comparesAsProbe(b, a) || &a == &b);
+        const FeatureSet& probe = comparesAsProbe(a, b) ? a : b;
+        const FeatureSet& candidate = comparesAsProbe(a, b) ? b : a;
+        EXPECT_LE(probe.minutiae.size(), candidate.minutiae.size());
+        EXPECT_EQ(matchScore(a, b), Matcher{MatchTemplate(probe)}.match(MatchTemplate(candidate)));
+        swappedDiffers += Matcher{MatchTemplate(a)}.match(MatchTemplate(b)) != Matcher{MatchTemplate(b)}.match(MatchTemplate(a));
+    }
+    EXPECT_GT(swappedDiffers, 0);  // else these pairs would not show the order mattering
 }

@@ -10,7 +10,7 @@
 namespace lumo::engine::testing {
 
 inline std::string printPath(const std::string& set, const std::string& name) {
-    return std::string(LUMO_SHARED_DATA_DIR) + "/fingerprints/" + set + "/" + name + ".tif";
+    return std::string(LUMO_TEST_PRINTS_DIR) + "/" + set + "/" + name + ".png";
 }
 
 inline const FeatureSet& features(const std::string& set, const std::string& name) {

@@ -80,7 +80,7 @@ private:
 
 TEST_F(CardPath, WriteReadChangeKeysAndEmpty) {
     const std::string reg = templateOf("103_1", true);
-    const std::string ver = templateOf("103_7", false);
+    const std::string ver = templateOf("103_6", false);
     const TemplateValue cardTemplate = engine.TextToCardTemplate(reg);
 
     operations.Set6FPCardKey(0, 0, 0, 0, 0, 0);

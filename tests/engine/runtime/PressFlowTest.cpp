@@ -125,7 +125,7 @@ TEST_F(PressFlow, FourGoodPressesEnrollAndAPoorOneDoesNotCount) {
     // The registration knows its finger and no other.
     std::string reg = events.textDuringEnroll, verText;
     bool changed = false;
-    ASSERT_TRUE(engine.VerTemplateFromImageFile(print("103_7"), 0, verText));
+    ASSERT_TRUE(engine.VerTemplateFromImageFile(print("103_6"), 0, verText));
     EXPECT_TRUE(engine.MatchTemplateStrings(reg, verText, false, changed));
     ASSERT_TRUE(engine.VerTemplateFromImageFile(print("107_1"), 0, verText));
     EXPECT_FALSE(engine.MatchTemplateStrings(reg, verText, false, changed));

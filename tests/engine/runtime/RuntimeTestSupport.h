@@ -19,11 +19,11 @@
 namespace lumo::test {
 
 inline std::string fingerprintFile(const std::string& set, const std::string& name) {
-    return std::string(LUMO_SHARED_DATA_DIR) + "/fingerprints/" + set + "/" + name + ".tif";
+    return std::string(LUMO_TEST_PRINTS_DIR) + "/" + set + "/" + name + ".png";
 }
 
-// The set most tests use: synthetic prints of FVC2002 DB4, good enough to enroll from.
-inline std::string print(const std::string& name) { return fingerprintFile("fvc2002_db4_b", name); }
+// The set most tests use: synthetic prints of 288 x 384 pixels, good enough to enroll from.
+inline std::string print(const std::string& name) { return fingerprintFile("tall", name); }
 
 class TempFolder {
 public:

@@ -77,7 +77,7 @@ TEST_F(EngineTemplates, SameFingerMatchesOtherFingerDoesNot) {
     const std::string regText = reg(print("103_1"));
     ASSERT_FALSE(regText.empty());
     EXPECT_EQ(engine.LastTemplateAsText(), regText);
-    EXPECT_TRUE(match(regText, ver(print("103_7"))));
+    EXPECT_TRUE(match(regText, ver(print("103_6"))));
     EXPECT_FALSE(match(regText, ver(print("104_1"))));
     EXPECT_FALSE(match(regText, ver(print("107_2"))));
 }
@@ -124,7 +124,7 @@ TEST_F(EngineTemplates, LearningUpdatesTheRegistrationOnlyOnAMatch) {
     EXPECT_TRUE(changed);
     EXPECT_NE(regText, original);
     // The learned template still reads and still knows its finger.
-    EXPECT_TRUE(match(regText, ver(print("103_7"))));
+    EXPECT_TRUE(match(regText, ver(print("103_6"))));
 
     std::string untouched = original;
     EXPECT_FALSE(engine.MatchTemplateStrings(untouched, ver(print("108_1")), true, changed));
@@ -372,7 +372,7 @@ TEST_F(EngineTemplates, IdentifiesTheRightFingerAmongAThousand) {
         EXPECT_GE(score, 10);
         EXPECT_GT(rank, 0);
     }
-    for (const char* name : {"103_7", "107_6"}) {
+    for (const char* name : {"103_6", "107_6"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(engine.IdentificationFromStrInFPCacheDB(handle, ver(print(name)), score, rank),
                   10000 + std::stoi(name));

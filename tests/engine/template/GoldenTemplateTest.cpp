@@ -43,6 +43,9 @@ Template golden(TemplateGeneration generation)
 {
     Template t{generation, test::sampleFeatures(45, 416, 560, 2026)};
     t.features.quality = generation == TemplateGeneration::Gen10 ? 2 : 0;
+    // The generation-9 files are of the first form, which keeps no minutia quality.
+    if (generation == TemplateGeneration::Gen9)
+        for (Minutia& m : t.features.minutiae) m.quality = kUnknownMinutiaQuality;
     return t;
 }
 

@@ -65,16 +65,37 @@ TEST(TemplateCodec, Generation10KeepsEverything)
     EXPECT_EQ(TemplateCodec::encode(back), bytes);
 }
 
-TEST(TemplateCodec, Generation9DropsQualities)
+// Generation 9 without qualities (its first form, as every template stored before qualities
+// were kept) and with them (the "qualities" flag, the generation-10 layout): both round-trip.
+TEST(TemplateCodec, Generation9KeepsQualitiesBehindAFlag)
 {
-    const Template t = sampleTemplate(TemplateGeneration::Gen9);
-    const auto bytes = TemplateCodec::encode(t);
-    EXPECT_EQ(bytes.size(), TemplateCodec::kHeaderSize + 8 + 7 * t.features.minutiae.size());
-    const Template back = TemplateCodec::decode(bytes);
-    EXPECT_EQ(back.generation, TemplateGeneration::Gen9);
-    EXPECT_EQ(back.features.quality, 0);
-    expectSameMinutiae(back.features, t.features, false);
-    for (const Minutia& m : back.features.minutiae) EXPECT_EQ(m.quality, kUnknownMinutiaQuality);
+    Template plain = sampleTemplate(TemplateGeneration::Gen9);
+    plain.features.quality = 0;
+    for (Minutia& m : plain.features.minutiae) m.quality = kUnknownMinutiaQuality;
+    const struct {
+        const char* name;
+        Template tmpl;
+        std::uint8_t flags;
+        std::size_t perMinutia, extra;
+    } cases[] = {{"first form", plain, 0, 7, 0},
+                 {"with qualities", sampleTemplate(TemplateGeneration::Gen9), 1, 8, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Template& t = c.tmpl;
+        const auto bytes = TemplateCodec::encode(t);
+        EXPECT_EQ(bytes[6], c.flags);
+        EXPECT_EQ(bytes.size(), TemplateCodec::kHeaderSize + 8 + c.extra + c.perMinutia * t.features.minutiae.size());
+        const Template back = TemplateCodec::decode(bytes);
+        EXPECT_EQ(back.generation, TemplateGeneration::Gen9);
+        EXPECT_EQ(back.features.quality, t.features.quality);
+        expectSameMinutiae(back.features, t.features, true);
+        EXPECT_EQ(TemplateCodec::encode(back), bytes);
+    }
+    // Only generation 9 knows the flag.
+    auto gen10 = TemplateCodec::encode(sampleTemplate(TemplateGeneration::Gen10));
+    gen10[6] = 1;
+    resealChecksum(gen10);
+    EXPECT_THROW(TemplateCodec::decode(gen10), TemplateError);
 }
 
 TEST(TemplateCodec, EmptyMinutiaListRoundTrips)

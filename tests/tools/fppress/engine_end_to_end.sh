@@ -6,7 +6,7 @@
 set -uo pipefail
 
 bin=${LUMO_BIN_DIR:?}
-data=${LUMO_SOURCE_DIR:?}/../shared/data/fingerprints/fvc2002_db4_b
+data=${LUMO_TEST_PRINTS:?}/tall
 for tool in regsvr lumoctl fppress liblumo.so; do
   if [[ ! -e $bin/$tool ]]; then
     echo "SKIP: $bin/$tool is not built"
@@ -48,13 +48,13 @@ check "InitSensor without a driver" "1" "$(lumo "call InitSensor")"
 settings "SensorFeed=$work/feed" "CardDump=$work/card.mfd"
 
 # Templates from files; one finger matches, another does not.
-reg=$(lumo "call GetRegTemplateFromFile $data/103_1.tif 500")
-ver=$(lumo "call GetVerTemplateFromFile $data/103_7.tif 0")
-other=$(lumo "call GetVerTemplateFromFile $data/107_2.tif 500")
+reg=$(lumo "call GetRegTemplateFromFile $data/103_1.png 500")
+ver=$(lumo "call GetVerTemplateFromFile $data/103_6.png 0")
+other=$(lumo "call GetVerTemplateFromFile $data/107_2.png 500")
 [[ -n $reg && -n $ver && -n $other ]] || { echo "FAIL: templates from files: $(cat "$work/err")"; exit 1; }
 check "same finger" "true" "$(lumo "call MatchFinger $reg $ver")"
 check "other finger" "false" "$(lumo "call MatchFinger $reg $other")"
-check "EnrollCount after a file registration" "1" "$(lumo "call GetRegTemplateFromFile $data/102_1.tif 500" "get EnrollCount" | tail -1)"
+check "EnrollCount after a file registration" "1" "$(lumo "call GetRegTemplateFromFile $data/102_1.png 500" "get EnrollCount" | tail -1)"
 
 # Malformed input gives clear errors.
 check "damaged template" "false" "$(lumo "call MatchFinger abc $ver")"
@@ -64,11 +64,11 @@ lumo "call GetVerTemplateFromFile $work/junk.png 500" >/dev/null
 grep -q "^error 0x.*junk.png" "$work/err" || { echo "FAIL: junk image: $(cat "$work/err")"; failures=$((failures + 1)); }
 
 # The latest image saved as BMP and JPEG opens in an image viewer.
-out=$(lumo "call GetVerTemplateFromFile $data/102_3.tif 500" "call SaveFingerTemplateAsBMP $work/f.bmp" "call SaveFingerTemplateAsJPG $work/f.jpg" | tail -2)
+out=$(lumo "call GetVerTemplateFromFile $data/102_3.png 500" "call SaveFingerTemplateAsBMP $work/f.bmp" "call SaveFingerTemplateAsJPG $work/f.jpg" | tail -2)
 check "saved images" $'true\ntrue' "$out"
 check "BMP opens" "BMP 288x384" "$(identify -format '%m %wx%h' "$work/f.bmp" 2>&1 | sed 's/^BMP3/BMP/')"
 check "JPEG opens" "JPEG 288x384" "$(identify -format '%m %wx%h' "$work/f.jpg" 2>&1)"
-check "unwritable image" "false" "$(lumo "call GetVerTemplateFromFile $data/102_3.tif 500" "call SaveFingerTemplateAsBMP $work/none/f.bmp" | tail -1)"
+check "unwritable image" "false" "$(lumo "call GetVerTemplateFromFile $data/102_3.png 500" "call SaveFingerTemplateAsBMP $work/none/f.bmp" | tail -1)"
 
 # The identification buffer.
 out=$(lumo "call CreateBuffer" "call AddRegTemplateToBuffer 1 5 $other" "call AddRegTemplateToBuffer 1 9 $reg" \
@@ -81,7 +81,7 @@ check "buffer: released handle" "box: AddRegTemplateStrToFPCacheDB error. Unknow
 # opens; the dialog takes them one by one.
 convert -size 300x300 xc:white "$work/blank.png"
 "$bin/fppress" "$work/blank.png" 500 >/dev/null
-for n in 1 2 3 4; do "$bin/fppress" "$data/103_$n.tif" 500 >/dev/null; done
+for n in 1 2 3 4; do "$bin/fppress" "$data/103_$n.png" 500 >/dev/null; done
 out=$(timeout 120 "$bin/lumoctl" "put EnrollCount 4" "put DefaultRegFinger 2" "put IsAutoRegister 1" "call Register" "get RegisterTemplate" "get FingerIndex" 2>"$work/err")
 if grep -q "not available in this build" "$work/err"; then
   echo "NOTE: Register is not implemented in the control yet; enrollment through lumoctl not checked"

@@ -4,7 +4,7 @@
 set -uo pipefail
 
 bin=${LUMO_BIN_DIR:?}
-data=${LUMO_SOURCE_DIR:?}/../shared/data/fingerprints/fvc2002_db4_b
+data=${LUMO_TEST_PRINTS:?}/tall
 if [[ ! -x $bin/fppress ]]; then
   echo "SKIP: $bin/fppress is not built"
   exit 77
@@ -20,7 +20,7 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 "$bin/fppress" >/dev/null 2>&1; [[ $? == 2 ]] || fail "no arguments: status 2 expected"
-"$bin/fppress" "$data/101_1.tif" 50 >/dev/null 2>"$work/err"; [[ $? == 2 ]] || fail "dpi 50: status 2 expected"
+"$bin/fppress" "$data/101_1.png" 50 >/dev/null 2>"$work/err"; [[ $? == 2 ]] || fail "dpi 50: status 2 expected"
 grep -q "100 to 2000" "$work/err" || fail "dpi 50: message: $(cat "$work/err")"
 "$bin/fppress" "$work/missing.tif" >/dev/null 2>"$work/err"; [[ $? == 1 ]] || fail "missing image: status 1 expected"
 grep -q "missing.tif" "$work/err" || fail "missing image: message: $(cat "$work/err")"
@@ -28,13 +28,13 @@ echo "not a picture" > "$work/junk.png"
 "$bin/fppress" "$work/junk.png" >/dev/null 2>"$work/err"; [[ $? == 1 ]] || fail "junk image: status 1 expected"
 [[ ! -e $work/feed ]] || [[ -z $(ls -A "$work/feed") ]] || fail "a refused image reached the feed folder"
 
-"$bin/fppress" "$data/101_1.tif" >"$work/out" 2>"$work/err" || fail "press 1: $(cat "$work/err")"
-"$bin/fppress" "$data/101_2.tif" 569 >"$work/out" 2>"$work/err" || fail "press 2: $(cat "$work/err")"
+"$bin/fppress" "$data/101_1.png" >"$work/out" 2>"$work/err" || fail "press 1: $(cat "$work/err")"
+"$bin/fppress" "$data/101_2.png" 569 >"$work/out" 2>"$work/err" || fail "press 2: $(cat "$work/err")"
 mapfile -t files < <(ls -A "$work/feed")
 [[ ${#files[@]} == 2 ]] || fail "two files expected in the feed folder, got: ${files[*]}"
 [[ ${files[0]} < ${files[1]} ]] || fail "drops not in order: ${files[*]}"
-[[ ${files[1]} == *-569dpi.tif ]] || fail "resolution not in the name: ${files[1]}"
-cmp -s "$work/feed/${files[0]}" "$data/101_1.tif" || fail "first press differs from its image"
+[[ ${files[1]} == *-569dpi.png ]] || fail "resolution not in the name: ${files[1]}"
+cmp -s "$work/feed/${files[0]}" "$data/101_1.png" || fail "first press differs from its image"
 grep -q "${files[1]}" "$work/out" || fail "output does not name the dropped file: $(cat "$work/out")"
 
 if ((failures > 0)); then exit 1; fi

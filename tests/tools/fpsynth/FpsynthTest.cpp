@@ -18,7 +18,8 @@ namespace {
 TEST(SynthOptions, ParsesEveryOption)
 {
     const SynthOptions o = parseSynthOptions({"--out", "d", "--fingers", "3", "--impressions", "2", "--seed",
-                                              "9", "--size", "300x200", "--masters", "--jobs", "2"});
+                                              "9", "--size", "300x200", "--masters", "--jobs", "2", "--first", "101",
+                                              "--sensor", "swipe", "--dpi", "569"});
     EXPECT_EQ(o.outDir, "d");
     EXPECT_EQ(o.fingers, 3);
     EXPECT_EQ(o.impressions, 2);
@@ -27,9 +28,15 @@ TEST(SynthOptions, ParsesEveryOption)
     EXPECT_EQ(o.height, 200);
     EXPECT_TRUE(o.masters);
     EXPECT_EQ(o.jobs, 2);
+    EXPECT_EQ(o.first, 101);
+    EXPECT_EQ(o.sensor, "swipe");
+    EXPECT_EQ(o.dpi, 569);
     const SynthOptions d = parseSynthOptions({"--out", "d"});
     EXPECT_EQ(d.fingers, 10);
     EXPECT_EQ(d.impressions, 8);
+    EXPECT_EQ(d.first, 1);
+    EXPECT_EQ(d.sensor, "optical");
+    EXPECT_EQ(d.dpi, 500);
 }
 
 TEST(SynthOptions, RejectsBadArguments)
@@ -45,6 +52,9 @@ TEST(SynthOptions, RejectsBadArguments)
         {"--out", "d", "--size", "10x10"},
         {"--out", "d", "--size", "300x"},
         {"--out", "d", "--bogus"},
+        {"--out", "d", "--first", "0"},
+        {"--out", "d", "--sensor", "ultrasonic"},
+        {"--out", "d", "--dpi", "200"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));
@@ -68,7 +78,7 @@ int runFpsynth(const QStringList& args)
 }
 
 // The tool writes FINGER_IMPRESSION.png and .json, the same seed gives the same files, and
-// finger 2 does not depend on how many fingers are asked for.
+// finger 2 does not depend on how many fingers are asked for nor on the first one.
 TEST(Fpsynth, WritesImpressionsAndGroundTruthDeterministically)
 {
     QTemporaryDir a, b;
@@ -92,6 +102,10 @@ TEST(Fpsynth, WritesImpressionsAndGroundTruthDeterministically)
     EXPECT_EQ(digestOf(QDir(a.path()).filePath("2_1.json")), digestOf(QDir(b.path()).filePath("2_1.json")));
     EXPECT_TRUE(QFile::exists(QDir(b.path()).filePath("3_1.png")));
     EXPECT_FALSE(QFile::exists(QDir(b.path()).filePath("3_2.png")));
+    QTemporaryDir c;
+    ASSERT_EQ(runFpsynth({"--out", c.path(), "--first", "2", "--fingers", "1", "--impressions", "1", "--seed", "4", "--size", "200x240"}), 0);
+    EXPECT_EQ(digestOf(QDir(a.path()).filePath("2_1.png")), digestOf(QDir(c.path()).filePath("2_1.png")));
+    EXPECT_FALSE(QFile::exists(QDir(c.path()).filePath("1_1.png")));
 }
 
 TEST(Fpsynth, BadArgumentsExitWithUsage)

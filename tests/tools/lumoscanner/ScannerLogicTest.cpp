@@ -34,7 +34,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 std::string print(const std::string& set, const std::string& name) {
-    return std::string(LUMO_SHARED_DATA_DIR) + "/fingerprints/" + set + "/" + name + ".tif";
+    return std::string(LUMO_TEST_PRINTS_DIR) + "/" + set + "/" + name + ".png";
 }
 
 Bytes readFile(const fs::path& file) {
@@ -118,9 +118,9 @@ TEST(Smudge, RealExtractorRejectsTheSmudgeAndAcceptsTheOriginal) {
     const struct {
         const char* set;
         const char* name;
-    } prints[] = {{"fvc2002_db4_b", "101_1"}, {"fvc2002_db4_b", "104_3"},
-                  {"fvc2002_db4_b", "107_8"}, {"fvc2000_db1_b", "101_1"},
-                  {"fvc2000_db1_b", "105_2"}, {"fvc2000_db1_b", "108_1"}};
+    } prints[] = {{"tall", "101_1"}, {"tall", "104_3"},
+                  {"tall", "107_8"}, {"square", "101_1"},
+                  {"square", "105_2"}, {"square", "108_1"}};
     for (const auto& p : prints) {
         SCOPED_TRACE(std::string(p.set) + "/" + p.name);
         const GrayImage original = loadImage(print(p.set, p.name));
@@ -259,7 +259,7 @@ TEST_F(ReaderSlot, ControlCardOperationsWriteAndReadABlankCard) {
     const fs::path file = createBlankCard(dir() / "cards", randomCardUid());
     putCardOnReader(file);
     std::string reg;
-    ASSERT_TRUE(engine.RegTemplateFromImageFile(print("fvc2002_db4_b", "103_1"), 0, reg));
+    ASSERT_TRUE(engine.RegTemplateFromImageFile(print("tall", "103_1"), 0, reg));
 
     lumo::card::CardKey key = lumo::card::kFactoryCardKey;
     lumo::card::CardKey newKey{};

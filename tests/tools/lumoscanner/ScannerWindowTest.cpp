@@ -309,8 +309,8 @@ TEST_F(Window, CardButtonsPutTakeAndMakeCards) {
 TEST_F(Window, RoundWithTheRealEngine) {
     const fs::path finger = root() / "fingers" / "Eve - right index";
     fs::create_directories(finger);
-    for (const char* name : {"101_1.tif", "101_2.tif"}) {
-        fs::copy_file(std::string(LUMO_SHARED_DATA_DIR) + "/fingerprints/fvc2002_db4_b/" + name,
+    for (const char* name : {"101_1.png", "101_2.png"}) {
+        fs::copy_file(std::string(LUMO_TEST_PRINTS_DIR) + "/tall/" + name,
                       finger / name);
     }
     EngineSettings settings;

@@ -5,7 +5,7 @@
 set -uo pipefail
 
 bin=${LUMO_BIN_DIR:?}
-data=${LUMO_SOURCE_DIR:?}/../shared/data/fingerprints/fvc2002_db4_b
+data=${LUMO_TEST_PRINTS:?}/tall
 if [[ ! -x $bin/lumoscanner ]]; then
   echo "SKIP: $bin/lumoscanner is not built"
   exit 77
@@ -22,8 +22,8 @@ cleanup() {
 trap cleanup EXIT
 export LUMO_REGISTRY=$work/registry
 mkdir -p "$LUMO_REGISTRY" "$work/fingers/Anna - right index" "$work/fingers/Ben - left thumb" "$work/cards"
-cp "$data/101_1.tif" "$data/101_2.tif" "$work/fingers/Anna - right index/"
-cp "$data/102_1.tif" "$data/102_2.tif" "$work/fingers/Ben - left thumb/"
+cp "$data/101_1.png" "$data/101_2.png" "$work/fingers/Anna - right index/"
+cp "$data/102_1.png" "$data/102_2.png" "$work/fingers/Ben - left thumb/"
 feed=$work/sensor/feed
 args=(--feed "$feed" --gallery "$work/fingers" --cards "$work/cards")
 
@@ -98,13 +98,13 @@ else
       xdotool mousemove --window "$wid" 248 96 click 1
       waitfor 50 feedatleast 1 || fail "a click on thumbnail 2 pressed nothing"
       pressed=$(find "$feed" -maxdepth 1 -type f ! -name '.*' | sort | head -1)
-      [[ -n $pressed ]] && { cmp -s "$pressed" "$data/102_1.tif" || fail "thumbnail 2 pressed another image"; }
+      [[ -n $pressed ]] && { cmp -s "$pressed" "$data/102_1.png" || fail "thumbnail 2 pressed another image"; }
       # Keys: Right, Return presses Ben's second impression (the pointer rests on the window,
       # and a bare X server gives the keyboard to the window under the pointer).
       xdotool key Right Return
       waitfor 50 feedatleast 2 || fail "Right, Return pressed nothing"
       pressed=$(find "$feed" -maxdepth 1 -type f ! -name '.*' | sort | tail -1)
-      [[ -n $pressed ]] && { cmp -s "$pressed" "$data/102_2.tif" || fail "Right, Return pressed another image"; }
+      [[ -n $pressed ]] && { cmp -s "$pressed" "$data/102_2.png" || fail "Right, Return pressed another image"; }
       # The program closes its sensor: the presses it did not take are removed, clicks do nothing.
       state "$holder" 0 0 0 0
       waitfor 50 eval '(($(feedcount) == 0))' || fail "untaken presses stayed after the sensor closed"
