@@ -33,7 +33,8 @@ namespace lumo::fuzz {
 // may end the process without running exit handlers), else inside /dev/shm or the temporary
 // folder, removed when the process exits normally.
 inline const std::filesystem::path& scratchDir() {
-    static const std::filesystem::path dir = [] {
+    // Never destroyed: the exit handler below runs after the destructors of statics made later.
+    static const std::filesystem::path* const dir = [] {
         std::error_code error;
         std::filesystem::path base;
         if (const char* given = std::getenv("LUMO_FUZZ_SCRATCH"); given && *given) {
@@ -51,9 +52,9 @@ inline const std::filesystem::path& scratchDir() {
             std::error_code ignored;
             std::filesystem::remove_all(scratchDir(), ignored);
         });
-        return std::filesystem::path(pattern);
+        return new std::filesystem::path(pattern);
     }();
-    return dir;
+    return *dir;
 }
 
 inline void writeFile(const std::filesystem::path& path, std::string_view bytes) {
