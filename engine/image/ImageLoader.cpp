@@ -16,7 +16,6 @@
 namespace lumo::engine {
 namespace {
 
-
 enum class Format { Unknown, Bmp, Png, Jpeg, Tiff, Pgm };
 
 Format sniff(const std::vector<std::uint8_t>& b) {
