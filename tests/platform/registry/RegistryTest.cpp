@@ -131,7 +131,8 @@ TEST_F(RegistryTest, ManyKeysAreReadInOneLinearPass) {
         text += "[SOFTWARE\\Key" + std::to_string(i) + "]\nv=" + std::to_string(i) + "\n";
     text += "[software\\KEY0]\nlate=yes\n";
     m_dir.write("HKEY_LOCAL_MACHINE.ini", text);
-    EXPECT_EQ(readValue(HKLM, "SOFTWARE\\Key99999", "v"), "99999");
+    const std::string last = std::to_string(kKeys - 1);
+    EXPECT_EQ(readValue(HKLM, "SOFTWARE\\Key" + last, "v"), last);
     EXPECT_EQ(readValue(HKLM, "SOFTWARE\\Key0", "late"), "yes");
     EXPECT_EQ(subKeys(HKLM, "SOFTWARE").size(), static_cast<std::size_t>(kKeys));
     writeValue(HKLM, "SOFTWARE\\Key5", "v", "changed");
