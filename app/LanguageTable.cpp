@@ -160,7 +160,8 @@ bool LanguageTable::load(const QString& path) {
     };
     // Read into a copy so that a read error leaves the table as it was.
     std::array<QString, kCount + 1> texts;
-    for (int n = 1; n <= kCount; ++n) texts[slot(n)] = read(keyName(n).toStdString(), kDefaults[n - 1]);
+    for (int n = 1; n <= kCount; ++n)
+        texts[slot(n)] = read(keyName(n).toStdString(), kDefaults[n - 1]);
     const QString control = read(kControlFileKey, kDefaultControlFile);
     m_texts = texts;
     m_controlFile = control;

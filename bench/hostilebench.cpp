@@ -8,8 +8,9 @@
 //     hostilebench feed FILE                   a press file as the virtual sensor decodes it
 //
 // Each prints the case's wall time in seconds and what came out. Build in Release.
-#include <QGuiApplication>
 #include <stdlib.h>
+
+#include <QGuiApplication>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -84,12 +85,12 @@ int identifyCase(int templates, int minutiae) {
     std::mt19937 rng(7);
     engine::Index index;
     for (int id = 1; id <= templates; ++id) {
-        const std::string text =
-            engine::TemplateForms::toText(engine::Template{engine::TemplateGeneration::Gen10, randomFeatures(rng, minutiae)});
+        const std::string text = engine::TemplateForms::toText(
+            engine::Template{engine::TemplateGeneration::Gen10, randomFeatures(rng, minutiae)});
         index.add(id, engine::TemplateForms::decodeText(text));
     }
-    const std::string probe =
-        engine::TemplateForms::toText(engine::Template{engine::TemplateGeneration::Gen10, randomFeatures(rng, minutiae)});
+    const std::string probe = engine::TemplateForms::toText(
+        engine::Template{engine::TemplateGeneration::Gen10, randomFeatures(rng, minutiae)});
     const auto start = Clock::now();
     const engine::IdentifyResult r = index.identify(
         engine::TemplateForms::decodeText(probe).features, engine::kDefaultMatchThreshold);
@@ -111,7 +112,8 @@ int languageCase(int megabytes) {
             out << line;
         }
         out << "[LANGUAGE]\n";
-        for (int n = 1; n <= app::LanguageTable::kCount; ++n) out << "LANG_" << n << "=text " << n << "\n";
+        for (int n = 1; n <= app::LanguageTable::kCount; ++n)
+            out << "LANG_" << n << "=text " << n << "\n";
     }
     app::LanguageTable table;
     const auto start = Clock::now();
@@ -165,7 +167,8 @@ int main(int argc, char* argv[]) {
     if (argc < 2) return usage();
     const std::string what = argv[1];
     if (what == "registry" && argc == 3) return registryCase(std::atoi(argv[2]));
-    if (what == "identify" && argc == 4) return identifyCase(std::atoi(argv[2]), std::atoi(argv[3]));
+    if (what == "identify" && argc == 4)
+        return identifyCase(std::atoi(argv[2]), std::atoi(argv[3]));
     if (what == "language" && argc == 3) return languageCase(std::atoi(argv[2]));
     if (what == "image" && argc == 4) return imageCase(argv[2], std::atoi(argv[3]));
     if (what == "feed" && argc == 3) return feedCase(argv[2]);

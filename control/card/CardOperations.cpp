@@ -43,8 +43,8 @@ constexpr std::chrono::seconds kTemplateFileWait{10};
 // stays there.
 class TemplateFileLock {
 public:
-    explicit TemplateFileLock(const char* file) try : m_lock(std::string(file) + ".lock",
-                                                             kTemplateFileWait) {
+    explicit TemplateFileLock(const char* file) try
+        : m_lock(std::string(file) + ".lock", kTemplateFileWait) {
     } catch (const platform::FileLockError& e) {
         throw CardError(e.what());
     }

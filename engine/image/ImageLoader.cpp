@@ -191,8 +191,8 @@ GrayImage toWorkingImage(GrayImage img, const std::string& name) {
     if (width > kMaxWorkingSide || height > kMaxWorkingSide)
         throw ImageError(name + " is too large at " + std::to_string(img.resolution) + " dpi (" +
                          std::to_string(width) + " x " + std::to_string(height) +
-                         " pixels at 500 dpi; at most " + std::to_string(kMaxWorkingSide) +
-                         " x " + std::to_string(kMaxWorkingSide) + " are allowed)");
+                         " pixels at 500 dpi; at most " + std::to_string(kMaxWorkingSide) + " x " +
+                         std::to_string(kMaxWorkingSide) + " are allowed)");
     return toWorkingResolution(std::move(img));
 }
 

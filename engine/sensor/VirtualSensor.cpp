@@ -189,8 +189,8 @@ bool VirtualSensor::takeFeedFile(const fs::path& file) {
     const platform::FileRead read = platform::readRegularFile(file, kMaxImageFileBytes);
     if (read.status == platform::FileReadStatus::Missing) return false;  // taken away meanwhile
     if (!read) {
-        p.error = "Cannot read the press file " + file.string() + ": " +
-                  read.reason(kMaxImageFileBytes);
+        p.error =
+            "Cannot read the press file " + file.string() + ": " + read.reason(kMaxImageFileBytes);
     }
     const std::vector<std::uint8_t> bytes(read.bytes.begin(), read.bytes.end());
     std::error_code ec;

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <utility>
 #include <system_error>
+#include <utility>
 
 #include "platform/file/RegularFile.h"
 #include "platform/registry/internal/Hive.h"

@@ -57,8 +57,7 @@ int main(int argc, char* argv[]) {
     if (argc == 3 && !parseDpi(argv[2], dpi)) {
         std::cerr << "fppress: the resolution must be a number of dots per inch from "
                   << lumo::engine::kMinScannerDpi << " to " << lumo::engine::kMaxScannerDpi
-                  << ", not \""
-                  << argv[2] << "\"\n";
+                  << ", not \"" << argv[2] << "\"\n";
         return 2;
     }
     try {

@@ -1,9 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QImage>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -198,8 +197,8 @@ TEST(ImageLoader, OnlyScannerResolutionsAndWorkingSizesAreAccepted) {
 }
 
 TEST(ImageLoader, SpecialFilesAreRefusedUnread) {
-    const auto folder = std::filesystem::temp_directory_path() /
-                        ("image-loader-" + std::to_string(::getpid()));
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("image-loader-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     {
         lumo::test::TestFifo fifo(folder / "finger.png");

@@ -89,7 +89,8 @@ TEST_F(RegistryTest, KeyPathSeparatorsAtTheEndsAreIgnored) {
 }
 
 TEST_F(RegistryTest, BlanksAroundKeyNamesMeanTheSameKeyForReadAndWrite) {
-    const char* spellings[] = {" SOFTWARE\\X", "SOFTWARE\\X ", "  SOFTWARE \\ X  ", "\\ SOFTWARE\\X\\ "};
+    const char* spellings[] = {" SOFTWARE\\X", "SOFTWARE\\X ", "  SOFTWARE \\ X  ",
+                               "\\ SOFTWARE\\X\\ "};
     for (const char* path : spellings) {
         SCOPED_TRACE(std::string("\"") + path + "\"");
         writeValue(HKLM, path, "Value", path);
