@@ -2,6 +2,9 @@
 
 #include <QFileInfo>
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
+#include <utility>
 
 #include "platform/ini/IniFile.h"
 
@@ -99,6 +102,13 @@ constexpr std::array<const char*, LanguageTable::kCount> kDefaults = {
     "Empty MFCard Fail",                                                                     // 86
 };
 
+// Key names compare without regard to ASCII letter case, as in the file's reader.
+std::string foldCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
 void checkIndex(int n) {
     if (n < 1 || n > LanguageTable::kCount)
         throw std::out_of_range("No application text LANG_" + std::to_string(n));
@@ -139,17 +149,22 @@ void LanguageTable::resetToDefaults() {
 
 bool LanguageTable::load(const QString& path) {
     if (path.isEmpty() || !QFileInfo(path).isFile()) return false;
-    const ini::IniFile file(path.toStdString());
+    // One reading of the file for all texts: a language file may be large.
+    std::unordered_map<std::string, std::string> section;
+    for (auto& [key, value] : ini::IniFile(path.toStdString()).sectionValues(kSection))
+        section.emplace(foldCase(key), std::move(value));
+    const auto read = [&section](const std::string& key, const char* defaultText) {
+        const auto found = section.find(foldCase(key));
+        return QString::fromStdString(found != section.end() ? found->second
+                                                             : std::string(defaultText));
+    };
     // Read into a copy so that a read error leaves the table as it was.
     std::array<QString, kCount + 1> texts;
-    for (int n = 1; n <= kCount; ++n) {
-        const std::string value =
-            file.readString(kSection, keyName(n).toStdString(), kDefaults[n - 1]);
-        texts[slot(n)] = QString::fromStdString(value);
-    }
-    const std::string control = file.readString(kSection, kControlFileKey, kDefaultControlFile);
+    for (int n = 1; n <= kCount; ++n)
+        texts[slot(n)] = read(keyName(n).toStdString(), kDefaults[n - 1]);
+    const QString control = read(kControlFileKey, kDefaultControlFile);
     m_texts = texts;
-    m_controlFile = QString::fromStdString(control);
+    m_controlFile = control;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "control/card/CardOperations.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,6 +9,8 @@
 
 #include "control/card/CardError.h"
 #include "engine/IFPEngine.h"
+#include "platform/file/FileLock.h"
+#include "platform/file/RegularFile.h"
 
 namespace lumo::card {
 
@@ -29,6 +32,26 @@ std::string trimmed(const std::string& text) {
     const auto end = std::find_if_not(text.rbegin(), std::make_reverse_iterator(begin), isTrimmed);
     return std::string(begin, end.base());
 }
+
+// How long a card call waits for another program's round trip through the same file; one
+// round trip takes milliseconds.
+constexpr std::chrono::seconds kTemplateFileWait{10};
+
+// Keeps the round trip through a temporary template file of fixed name to one party at a time:
+// two programs (or two control objects) writing or reading cards from the same working folder
+// would otherwise take each other's template. The lock file lies beside the template file and
+// stays there.
+class TemplateFileLock {
+public:
+    explicit TemplateFileLock(const char* file) try
+        : m_lock(std::string(file) + ".lock", kTemplateFileWait) {
+    } catch (const platform::FileLockError& e) {
+        throw CardError(e.what());
+    }
+
+private:
+    platform::FileLock m_lock;
+};
 
 // Deletes the temporary template file however the write ends.
 class TemporaryFile {
@@ -100,25 +123,34 @@ std::vector<std::uint8_t> CardOperations::cardTemplateBytes(const std::string& r
     }
 
     const std::filesystem::path path(kWriteTemplateFile);
+    const TemplateFileLock lock(kWriteTemplateFile);
     const TemporaryFile file(path);
     m_engine.SaveTemplateToFile(kWriteTemplateFile, value);
 
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error || size == 0) {
+    // Far above any template, only to keep a stray file from being read whole.
+    constexpr std::size_t kMaxTemplateFileBytes = 1024 * 1024;
+    const platform::FileRead read = platform::readRegularFile(path, kMaxTemplateFileBytes);
+    if (read.status == platform::FileReadStatus::Missing ||
+        (read.status == platform::FileReadStatus::Ok && read.bytes.empty())) {
         throw CardError(std::string("The engine did not write the template file ") +
                         kWriteTemplateFile + "; nothing was written to the card.");
     }
-    if (size > kTemplateBufferSize) {
-        throw CardError("The card template has " + std::to_string(size) +
+    if (!read) {
+        throw CardError(std::string("The template file ") + kWriteTemplateFile +
+                        " could not be read (" + read.reason(kMaxTemplateFileBytes) +
+                        "); nothing was written to the card.");
+    }
+    if (read.bytes.size() > kTemplateBufferSize) {
+        throw CardError("The card template has " + std::to_string(read.bytes.size()) +
                         " bytes, more than a card record takes; nothing was written to the card.");
     }
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!in || in.gcount() != static_cast<std::streamsize>(bytes.size())) {
+    // What comes back must be what the engine was given to write: anything else is another
+    // party's file, and writing it would put someone else's template on this card.
+    std::vector<std::uint8_t> bytes(read.bytes.begin(), read.bytes.end());
+    if (bytes != value) {
         throw CardError(std::string("The template file ") + kWriteTemplateFile +
-                        " could not be read; nothing was written to the card.");
+                        " was changed by another program while the card was written; nothing "
+                        "was written to the card.");
     }
     return bytes;
 }
@@ -223,6 +255,7 @@ std::int32_t CardOperations::readRecord(std::string& regTemplate, std::int32_t& 
                         std::to_string(parsed->templateBytes.size()) + " of them.");
     }
 
+    const TemplateFileLock lock(kReadTemplateFile);
     {
         std::ofstream out(kReadTemplateFile, std::ios::binary | std::ios::trunc);
         if (!out) return CardTemplateFileFailed;
@@ -231,10 +264,9 @@ std::int32_t CardOperations::readRecord(std::string& regTemplate, std::int32_t& 
         out.close();
         if (!out) return CardTemplateFileFailed;
     }
-    std::ifstream in(kReadTemplateFile, std::ios::binary);
-    const engine::TemplateValue value{std::istreambuf_iterator<char>(in),
-                                      std::istreambuf_iterator<char>()};
-    if (in.bad() || value != parsed->templateBytes) {
+    const platform::FileRead read = platform::readRegularFile(kReadTemplateFile, kRecordCapacity);
+    const engine::TemplateValue value(read.bytes.begin(), read.bytes.end());
+    if (!read || value != parsed->templateBytes) {
         throw CardError(std::string("The template file ") + kReadTemplateFile +
                         " could not be read back.");
     }

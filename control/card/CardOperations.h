@@ -23,7 +23,10 @@
 // is written. ReadTemplateFromCard never raises after the engine start: it shows the box.
 //
 // Temporary files lie in the current folder: "Lumo.tpl" (the engine's card template, always
-// deleted) and "fingerprint2.tpl" (the template bytes read from a card, left in place).
+// deleted) and "fingerprint2.tpl" (the template bytes read from a card, left in place). Each
+// round trip through one of them holds an exclusive lock on "Lumo.tpl.lock" or
+// "fingerprint2.tpl.lock" beside it (kept), so programs sharing the folder take turns, and
+// what is read back must equal what was written, or the call fails.
 //
 // GUI thread only; a call blocks until every engine call has returned.
 #pragma once

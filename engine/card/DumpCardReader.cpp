@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
+
+#include "platform/file/RegularFile.h"
 
 namespace fs = std::filesystem;
 
@@ -37,20 +37,24 @@ std::optional<DumpCardReader::Loaded> DumpCardReader::load() const {
     if (status.type() == fs::file_type::directory) {
         throw CardReaderError("The card dump " + name + " is a folder, not a dump file");
     }
-    std::ifstream in(m_dumpFile, std::ios::binary);
-    if (!in) throw CardReaderError("Cannot read the card dump " + name + ": " + errnoText());
-    std::vector<std::uint8_t> bytes;
-    bytes.reserve(SimulatedCard::kImageSize);
-    char buffer[1024];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
-        if (bytes.size() > kMaxDumpFileSize) {
+    // Not waited on: a FIFO or device in place of the dump is refused without being opened
+    // for a blocking read.
+    platform::FileRead read = platform::readRegularFile(m_dumpFile, kMaxDumpFileSize);
+    switch (read.status) {
+        case platform::FileReadStatus::Ok:
+            break;
+        case platform::FileReadStatus::Missing:
+            return std::nullopt;
+        case platform::FileReadStatus::NotRegular:
+            throw CardReaderError("The card dump " + name + " is not a regular file");
+        case platform::FileReadStatus::TooLarge:
             throw CardReaderError("The card dump " + name +
                                   " is not a MIFARE Classic 1K dump: it is longer than " +
                                   std::to_string(kMaxDumpFileSize) + " bytes");
-        }
+        case platform::FileReadStatus::Failed:
+            throw CardReaderError("Cannot read the card dump " + name + ": " + read.reason());
     }
-    if (in.bad()) throw CardReaderError("Cannot read the card dump " + name);
+    std::vector<std::uint8_t> bytes(read.bytes.begin(), read.bytes.end());
     if (bytes.size() < static_cast<std::size_t>(SimulatedCard::kImageSize)) {
         throw CardReaderError("The card dump " + name + " is damaged: it holds " +
                               std::to_string(bytes.size()) +

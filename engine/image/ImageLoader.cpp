@@ -8,18 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "engine/image/ImageError.h"
 #include "engine/image/Resample.h"
+#include "platform/file/RegularFile.h"
 
 namespace lumo::engine {
 namespace {
-
-constexpr int kMinPlausibleDpi = 250;
-constexpr int kMaxPlausibleDpi = 1500;
-constexpr std::size_t kMaxFileBytes = 256u * 1024u * 1024u;
 
 enum class Format { Unknown, Bmp, Png, Jpeg, Tiff, Pgm };
 
@@ -101,7 +96,7 @@ void checkComplete(Format f, const std::vector<std::uint8_t>& b, const std::stri
 
 int dpiFromImage(const QImage& image) {
     const int dpi = static_cast<int>(std::lround(image.dotsPerMeterX() * 0.0254));
-    return (dpi >= kMinPlausibleDpi && dpi <= kMaxPlausibleDpi) ? dpi : kWorkingResolution;
+    return (dpi >= kMinScannerDpi && dpi <= kMaxScannerDpi) ? dpi : kWorkingResolution;
 }
 
 // Reads PGM (binary P5 and plain P2) with maxval up to 65535.
@@ -186,7 +181,29 @@ GrayImage toGray(const QImage& decoded) {
     return img;
 }
 
+// The image at 500 dpi. Its size is checked before the resampled image is made: a small
+// image of a low resolution would otherwise become a huge one.
+GrayImage toWorkingImage(GrayImage img, const std::string& name) {
+    checkScannerResolution(img.resolution, name);
+    const double factor = static_cast<double>(kWorkingResolution) / img.resolution;
+    const long width = std::lround(img.width * factor);
+    const long height = std::lround(img.height * factor);
+    if (width > kMaxWorkingSide || height > kMaxWorkingSide)
+        throw ImageError(name + " is too large at " + std::to_string(img.resolution) + " dpi (" +
+                         std::to_string(width) + " x " + std::to_string(height) +
+                         " pixels at 500 dpi; at most " + std::to_string(kMaxWorkingSide) + " x " +
+                         std::to_string(kMaxWorkingSide) + " are allowed)");
+    return toWorkingResolution(std::move(img));
+}
+
 }  // namespace
+
+void checkScannerResolution(int dpi, const std::string& name) {
+    if (dpi < kMinScannerDpi || dpi > kMaxScannerDpi)
+        throw ImageError(name + " has an impossible resolution of " + std::to_string(dpi) +
+                         " dpi (fingerprint scanners give " + std::to_string(kMinScannerDpi) +
+                         " to " + std::to_string(kMaxScannerDpi) + " dpi)");
+}
 
 void checkImageSize(int width, int height, const std::string& name) {
     if (width < kMinImageSide || height < kMinImageSide)
@@ -203,6 +220,7 @@ void checkImageSize(int width, int height, const std::string& name) {
 
 GrayImage decodeImage(const std::vector<std::uint8_t>& bytes, int dpi, const std::string& name) {
     if (bytes.empty()) throw ImageError(name + " is empty");
+    if (dpi != 0) checkScannerResolution(dpi, name);
     const Format format = sniff(bytes);
     if (format == Format::Unknown)
         throw ImageError(name + " is not a supported image (BMP, PNG, JPEG, TIFF or PGM)");
@@ -228,29 +246,31 @@ GrayImage decodeImage(const std::vector<std::uint8_t>& bytes, int dpi, const std
         img.resolution = dpiFromImage(decoded);
     }
     if (dpi > 0) img.resolution = dpi;
-    return toWorkingResolution(std::move(img));
+    return toWorkingImage(std::move(img), name);
 }
 
 GrayImage loadImage(const std::string& path, int dpi) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ImageError("cannot open the image file " + path);
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0) throw ImageError("cannot read the image file " + path);
-    if (static_cast<std::size_t>(size) > kMaxFileBytes)
-        throw ImageError("the image file " + path + " is too large to be a fingerprint image");
-    in.seekg(0);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
-        throw ImageError("cannot read the image file " + path);
+    const platform::FileRead read = platform::readRegularFile(path, kMaxImageFileBytes);
+    switch (read.status) {
+        case platform::FileReadStatus::Ok:
+            break;
+        case platform::FileReadStatus::NotRegular:
+            throw ImageError("the image file " + path + " is not a regular file");
+        case platform::FileReadStatus::TooLarge:
+            throw ImageError("the image file " + path + " is too large to be a fingerprint image");
+        case platform::FileReadStatus::Missing:
+            throw ImageError("cannot open the image file " + path);
+        case platform::FileReadStatus::Failed:
+            throw ImageError("cannot read the image file " + path + ": " + read.reason());
+    }
+    const std::vector<std::uint8_t> bytes(read.bytes.begin(), read.bytes.end());
     return decodeImage(bytes, dpi, "the image file " + path);
 }
 
 GrayImage imageFromRaw(int width, int height, int dpi, const std::uint8_t* data, std::size_t size) {
     const std::string name = "the scanner frame";
     checkImageSize(width, height, name);
-    if (dpi < 100 || dpi > 5000)
-        throw ImageError("the scanner frame has an impossible resolution of " + std::to_string(dpi) + " dpi");
+    checkScannerResolution(dpi, name);
     const std::size_t need = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     if (data == nullptr || size < need)
         throw ImageError("the scanner frame is incomplete (" + std::to_string(size) + " of " +
@@ -260,7 +280,7 @@ GrayImage imageFromRaw(int width, int height, int dpi, const std::uint8_t* data,
     img.height = height;
     img.resolution = dpi;
     img.pixels.assign(data, data + need);
-    return toWorkingResolution(std::move(img));
+    return toWorkingImage(std::move(img), name);
 }
 
 }  // namespace lumo::engine

@@ -121,13 +121,15 @@ bool Index::add(int id, const FeatureSet& features)
     if (m_entries.size() >= kMaxSlots) compact();
     if (m_entries.size() >= kMaxSlots) throw IndexError("The identification cache is full.");
 
-    const std::vector<Edge> edges = edgesOf(features);
+    // A dense template votes and compares like a real print's worth of its minutiae.
+    const FeatureSet matchable = matchableFeatures(features);
+    const std::vector<Edge> edges = edgesOf(matchable);
     Entry e;
     e.id = id;
     e.edges = static_cast<std::uint32_t>(edges.size());
     // Copied rather than moved: a copy's buffers hold no spare capacity, which the template's
     // growing edge list otherwise leaves behind (a good part of its memory).
-    const MatchTemplate prepared = m_scorer->prepare(features);
+    const MatchTemplate prepared = m_scorer->prepare(matchable);
     e.prepared = prepared;
 
     // The new slot counts as dead until it is complete, so running out of memory on the way
@@ -202,7 +204,7 @@ std::vector<Index::Ranked> Index::preFilter(const FeatureSet& probe, std::size_t
 {
     const std::size_t slots = m_entries.size();
     if (slots == 0 || count == 0) return {};
-    const std::vector<Edge> edges = edgesOf(probe);
+    const std::vector<Edge> edges = edgesOf(matchableFeatures(probe));
     const int A = m_params.angleBins;
     const int R = m_params.rotationBins;
     const int lengthBins = static_cast<int>(m_params.maxEdgeLength / m_params.lengthStep) + 1;

@@ -8,12 +8,28 @@
 
 namespace lumo::engine {
 
-MatchTemplate::MatchTemplate(const FeatureSet& features, const MatchParams& params) : m_features(features) {
-    // Edges address neighbours with 16 bits.
-    const std::size_t n = std::min<std::size_t>(features.minutiae.size(), 65535);
+FeatureSet matchableFeatures(const FeatureSet& features) {
+    if (features.minutiae.size() <= kMaxMatchMinutiae) return features;
+    std::vector<std::size_t> order(features.minutiae.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return features.minutiae[a].quality > features.minutiae[b].quality;
+    });
+    order.resize(kMaxMatchMinutiae);
+    std::sort(order.begin(), order.end());
+    FeatureSet bounded = features;
+    bounded.minutiae.clear();
+    bounded.minutiae.reserve(order.size());
+    for (std::size_t i : order) bounded.minutiae.push_back(features.minutiae[i]);
+    return bounded;
+}
+
+MatchTemplate::MatchTemplate(const FeatureSet& features, const MatchParams& params)
+    : m_features(matchableFeatures(features)) {
+    const std::size_t n = m_features.minutiae.size();
     m_minutiae.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        const Minutia& f = features.minutiae[i];
+        const Minutia& f = m_features.minutiae[i];
         m_minutiae.push_back({static_cast<float>(f.x), -static_cast<float>(f.y), match::wrap(f.angle), f.type,
                               f.quality / 100.0f});
     }

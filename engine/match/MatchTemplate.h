@@ -6,6 +6,7 @@
 // construction; may be shared between threads. Costs about n * neighbours edges of memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -13,6 +14,16 @@
 #include "engine/template/FeatureSet.h"
 
 namespace lumo::engine {
+
+// At most this many minutiae of a feature set take part in matching: the most reliable ones.
+// A real press gives well under 200. A template may hold up to kMaxTemplateMinutiae, and
+// without this bound a dense one would make every comparison with it hundreds of times dearer
+// than with a real print, and pair up by chance with anything.
+inline constexpr std::size_t kMaxMatchMinutiae = 200;
+
+// The feature set as matching sees it: unchanged up to kMaxMatchMinutiae minutiae, else the
+// kMaxMatchMinutiae of highest quality (the earlier of equals), in their original order.
+FeatureSet matchableFeatures(const FeatureSet& features);
 
 class MatchTemplate {
 public:
@@ -34,6 +45,8 @@ public:
     };
 
     MatchTemplate() = default;
+    // Prepares matchableFeatures(features); features() and the indices of match results refer
+    // to that set.
     explicit MatchTemplate(const FeatureSet& features, const MatchParams& params = {});
 
     const std::vector<MinutiaPoint>& minutiae() const { return m_minutiae; }

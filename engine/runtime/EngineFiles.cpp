@@ -34,10 +34,10 @@ QImage toQImage(const GrayImage& image) {
 
 GrayImage loadImageFile(const std::string& fileName, int dpi) {
     if (fileName.empty()) throw EngineError("No image file name was given");
-    if (dpi != 0 && (dpi < 100 || dpi > 2000)) {
-        throw EngineError("The resolution " + std::to_string(dpi) +
-                          " dpi is out of range: give 100 to 2000 dpi, or 0 to take it from "
-                          "the file");
+    if (dpi != 0 && (dpi < kMinScannerDpi || dpi > kMaxScannerDpi)) {
+        throw EngineError("The resolution " + std::to_string(dpi) + " dpi is out of range: give " +
+                          std::to_string(kMinScannerDpi) + " to " + std::to_string(kMaxScannerDpi) +
+                          " dpi, or 0 to take it from the file");
     }
     return loadImage(fileName, dpi);
 }

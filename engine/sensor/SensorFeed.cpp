@@ -8,12 +8,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <regex>
 #include <system_error>
 #include <vector>
 
+#include "engine/image/ImageLoader.h"
 #include "engine/sensor/ISensor.h"
+#include "platform/file/RegularFile.h"
 
 namespace fs = std::filesystem;
 
@@ -48,14 +49,12 @@ int feedFileDpi(const std::string& fileName) {
 namespace {
 
 std::vector<char> readWholeFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    const platform::FileRead read = platform::readRegularFile(file, kMaxImageFileBytes);
+    if (!read) {
         throw SensorError("Cannot read the image file " + file.string() + ": " +
-                          std::strerror(errno));
+                          read.reason(kMaxImageFileBytes));
     }
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw SensorError("Cannot read the image file " + file.string());
-    return bytes;
+    return std::vector<char>(read.bytes.begin(), read.bytes.end());
 }
 
 void writeAll(int fd, const std::vector<char>& bytes, const fs::path& file) {

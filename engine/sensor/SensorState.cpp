@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "engine/sensor/ISensor.h"
+#include "platform/file/RegularFile.h"
 
 namespace fs = std::filesystem;
 
@@ -144,14 +145,10 @@ void writeSensorState(const fs::path& file, const SensorState& state) {
 }
 
 std::optional<SensorState> readSensorState(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text;
-    // The file is a few dozen bytes; anything much larger is not ours.
-    char buffer[1024];
-    in.read(buffer, sizeof buffer);
-    text.assign(buffer, static_cast<std::size_t>(in.gcount()));
-    return parseSensorState(text);
+    // The file is a few dozen bytes; anything much larger, or no regular file, is not ours.
+    const platform::FileRead read = platform::readRegularFile(file, 1024);
+    if (!read) return std::nullopt;
+    return parseSensorState(read.bytes);
 }
 
 SensorState liveSensorState(const fs::path& file) {

@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 #include <vector>
 
 #include "engine/base/EngineCodes.h"
 #include "engine/image/ImageLoader.h"
 #include "engine/sensor/SensorFeed.h"
+#include "platform/file/RegularFile.h"
 
 namespace fs = std::filesystem;
 
@@ -185,16 +184,15 @@ fs::path VirtualSensor::nextFeedFile(bool settled) {
 bool VirtualSensor::takeFeedFile(const fs::path& file) {
     SensorPress p;
     p.source = file.string();
-    std::vector<std::uint8_t> bytes;
-    {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) return false;  // taken away meanwhile
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) {
-            p.error = "Cannot read the press file " + file.string();
-            bytes.clear();
-        }
+    // A FIFO dropped into the folder is refused, not waited on; a file beyond the size of any
+    // fingerprint image is refused unread.
+    const platform::FileRead read = platform::readRegularFile(file, kMaxImageFileBytes);
+    if (read.status == platform::FileReadStatus::Missing) return false;  // taken away meanwhile
+    if (!read) {
+        p.error =
+            "Cannot read the press file " + file.string() + ": " + read.reason(kMaxImageFileBytes);
     }
+    const std::vector<std::uint8_t> bytes(read.bytes.begin(), read.bytes.end());
     std::error_code ec;
     fs::remove(file, ec);
     if (ec) m_stuck.insert(file.filename().string());

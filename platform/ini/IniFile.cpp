@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <unordered_set>
 
 #include "platform/ini/IniError.h"
 #include "platform/ini/internal/IniText.h"
@@ -214,6 +215,22 @@ std::vector<std::string> IniFile::sectionKeys(std::string_view section) const {
         if (!seen) keys.emplace_back(line.name);
     }
     return keys;
+}
+
+std::vector<std::pair<std::string, std::string>> IniFile::sectionValues(
+    std::string_view section) const {
+    std::vector<std::pair<std::string, std::string>> values;
+    auto parsed = load(m_path);
+    if (!parsed) return values;
+    auto range = findSection(parsed->lines, section);
+    if (!range) return values;
+    std::unordered_set<std::string> seen;
+    for (std::size_t i = range->begin; i < range->end; ++i) {
+        const Line& line = parsed->lines[i];
+        if (line.kind == Line::Entry && seen.insert(internal::foldCase(line.name)).second)
+            values.emplace_back(line.name, line.value);
+    }
+    return values;
 }
 
 void IniFile::writeString(std::string_view section, std::string_view key, std::string_view value) {

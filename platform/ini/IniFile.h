@@ -29,6 +29,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace lumo::ini {
@@ -46,6 +47,10 @@ public:
     bool hasSection(std::string_view section) const;
     // Keys of the section in file order (first occurrences, as written).
     std::vector<std::string> sectionKeys(std::string_view section) const;
+    // Keys of the section with their values, as sectionKeys and value() give them, from one
+    // reading of the file: for reading many keys at once. Empty when the file or section is
+    // missing.
+    std::vector<std::pair<std::string, std::string>> sectionValues(std::string_view section) const;
 
     // Creates the file and the section when missing.
     void writeString(std::string_view section, std::string_view key, std::string_view value);

@@ -11,7 +11,9 @@
 #include <cstring>
 #include <functional>
 #include <system_error>
+#include <utility>
 
+#include "platform/file/RegularFile.h"
 #include "platform/registry/internal/Hive.h"
 
 namespace lumo::registry {
@@ -57,30 +59,23 @@ private:
 };
 
 // The file's text; empty when it does not exist. Reads need no lock: writers replace the file
-// by rename, so a reader sees either the old or the new file whole.
+// by rename, so a reader sees either the old or the new file whole. A FIFO or other special
+// file in its place is refused at once (a writer would otherwise wait on it holding the lock).
 std::string readFile(const fs::path& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return {};
-        throw RegistryError(errnoText("Cannot open registry file", path, errno));
-    }
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw RegistryError("Registry file is not a regular file: \"" + path.string() + "\"");
-    std::string text;
-    char buffer[65536];
-    for (;;) {
-        ssize_t r = ::read(fd.get(), buffer, sizeof buffer);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            throw RegistryError(errnoText("Cannot read registry file", path, errno));
-        }
-        if (r == 0) break;
-        if (text.size() + static_cast<std::size_t>(r) > kMaxFileSize)
+    platform::FileRead read = platform::readRegularFile(path, kMaxFileSize);
+    switch (read.status) {
+        case platform::FileReadStatus::Ok:
+            return std::move(read.bytes);
+        case platform::FileReadStatus::Missing:
+            return {};
+        case platform::FileReadStatus::NotRegular:
+            throw RegistryError("Registry file is not a regular file: \"" + path.string() + "\"");
+        case platform::FileReadStatus::TooLarge:
             throw RegistryError("Registry file too large: \"" + path.string() + "\"");
-        text.append(buffer, static_cast<std::size_t>(r));
+        case platform::FileReadStatus::Failed:
+            break;
     }
-    return text;
+    throw RegistryError(errnoText("Cannot read registry file", path, read.errorNumber));
 }
 
 Hive readHive(Root root) { return Hive::parse(readFile(rootFile(root))); }

@@ -34,7 +34,8 @@ std::filesystem::path registryDir();
 // "HKEY_LOCAL_MACHINE" and so on.
 std::string rootName(Root root);
 
-// Key paths use "\" between parts; leading and trailing "\" are ignored.
+// Key paths use "\" between parts; leading and trailing "\" are ignored, and so are blanks
+// around a part (" SOFTWARE\X " is "SOFTWARE\X") when reading and writing alike.
 bool keyExists(Root root, const std::string& keyPath);
 // Creates the key (and its parents) if missing.
 void createKey(Root root, const std::string& keyPath);

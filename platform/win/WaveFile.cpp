@@ -1,6 +1,6 @@
 #include "platform/win/WaveFile.h"
 
-#include <fstream>
+#include "platform/file/RegularFile.h"
 
 namespace lumo::win {
 
@@ -73,16 +73,10 @@ std::optional<WaveFile> WaveFile::parse(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<WaveFile> WaveFile::load(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxFileSize) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(in.gcount()));
-    return parse(bytes);
+    const platform::FileRead read = platform::readRegularFile(path, kMaxFileSize);
+    if (!read) return std::nullopt;
+    return parse(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(read.bytes.data()), read.bytes.size()));
 }
 
 }  // namespace lumo::win

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "app/BoxButtonTexts.h"
 #include "app/CommonPF.h"
@@ -126,6 +127,39 @@ TEST_F(LanguageTest, Lang85WinsOverLang55) {
     // LANG_86 is missing, so its default is read after LANG_56 and wins too.
     EXPECT_EQ(table.text(56), "Empty MFCard Fail");
     EXPECT_EQ(table.controlLanguageFile(), "lumo.chs");
+}
+
+namespace {
+
+// Bytes this process has read through read() so far; std::nullopt without I/O accounting.
+std::optional<long long> bytesReadByThisProcess() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly)) return std::nullopt;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:")) return line.mid(6).trimmed().toLongLong();
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST_F(LanguageTest, LargeFileIsReadOnceForAllTexts) {
+    // A translator's file with a long comment block: about 2 MB, read once, not once per text.
+    QByteArray content = "; notes\n";
+    const QByteArray note = "; " + QByteArray(98, 'x') + "\n";
+    while (content.size() < 2 * 1024 * 1024) content += note;
+    content += "[LANGUAGE]\nLANG_1=Kennung\nLANG_86=Leeren fehlgeschlagen\nLUMO=lumo.de\n";
+    const QString path = writeFile("Large.ini", content);
+    const auto before = bytesReadByThisProcess();
+    if (!before) GTEST_SKIP() << "no I/O accounting in /proc/self/io";
+    LanguageTable table;
+    ASSERT_TRUE(table.load(path));
+    const auto after = bytesReadByThisProcess();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(table.text(1), "Kennung");
+    EXPECT_EQ(table.text(86), "Leeren fehlgeschlagen");
+    EXPECT_EQ(table.text(2), "Name");
+    EXPECT_EQ(table.controlLanguageFile(), "lumo.de");
+    EXPECT_LT(*after - *before, 3LL * content.size()) << "the file was read more than once";
 }
 
 TEST_F(LanguageTest, MissingFileOrFolderLeavesTheTableUnchanged) {

@@ -6,7 +6,8 @@
 // the virtual sensor's feed folder, which comes from the engine setting SensorFeed in the
 // registry layer or its default, the same place the running program looks. The drop is atomic:
 // the program never sees half an image. A press that no program takes waits in the folder
-// until a program starts its sensor. DPI (100 to 2000) overrides the image file's resolution.
+// until a program starts its sensor. DPI (250 to 1500, the
+// resolutions of fingerprint scanners) overrides the image file's resolution.
 //
 // Exit status: 0 pressed, 1 the image or the folder failed, 2 usage error.
 #include <QCoreApplication>
@@ -23,14 +24,14 @@ namespace {
 constexpr const char* kUsage =
     "usage: fppress IMAGE [DPI]\n"
     "presses IMAGE (BMP, PNG, JPEG, TIFF or PGM) on the virtual fingerprint sensor;\n"
-    "DPI (100 to 2000) overrides the resolution stored in the file\n";
+    "DPI (250 to 1500) overrides the resolution stored in the file\n";
 
 bool parseDpi(const std::string& text, int& dpi) {
     if (text.empty() || text.size() > 5) return false;
     for (char c : text)
         if (c < '0' || c > '9') return false;
     dpi = std::stoi(text);
-    return dpi >= 100 && dpi <= 2000;
+    return dpi >= lumo::engine::kMinScannerDpi && dpi <= lumo::engine::kMaxScannerDpi;
 }
 
 void quietQt(QtMsgType type, const QMessageLogContext&, const QString& message) {
@@ -54,9 +55,9 @@ int main(int argc, char* argv[]) {
     const std::string image = argv[1];
     int dpi = 0;
     if (argc == 3 && !parseDpi(argv[2], dpi)) {
-        std::cerr << "fppress: the resolution must be a number of dots per inch from 100 to "
-                     "2000, not \""
-                  << argv[2] << "\"\n";
+        std::cerr << "fppress: the resolution must be a number of dots per inch from "
+                  << lumo::engine::kMinScannerDpi << " to " << lumo::engine::kMaxScannerDpi
+                  << ", not \"" << argv[2] << "\"\n";
         return 2;
     }
     try {

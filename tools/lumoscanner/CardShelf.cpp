@@ -8,13 +8,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <stdexcept>
 #include <system_error>
 
 #include "engine/card/SimulatedCard.h"
 #include "engine/runtime/EngineSettings.h"
+#include "platform/file/RegularFile.h"
 #include "platform/registry/Registry.h"
 #include "tools/lumoscanner/Gallery.h"
 
@@ -73,16 +73,12 @@ void writeNewFile(const fs::path& file, const std::vector<std::uint8_t>& bytes) 
 }  // namespace
 
 std::optional<CardUid> dumpUid(const fs::path& file) {
-    std::error_code ec;
-    if (!fs::is_regular_file(file, ec)) return std::nullopt;
-    if (fs::file_size(file, ec) < static_cast<std::uintmax_t>(engine::SimulatedCard::kImageSize) ||
-        ec)
+    // A dump is a few kilobytes; the cap only keeps a stray large file from being read.
+    const platform::FileRead read = platform::readRegularFile(file, 1024 * 1024);
+    if (!read || read.bytes.size() < static_cast<std::size_t>(engine::SimulatedCard::kImageSize))
         return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    char bytes[4];
-    if (!in.read(bytes, 4)) return std::nullopt;
     CardUid uid;
-    for (int i = 0; i < 4; ++i) uid[i] = static_cast<std::uint8_t>(bytes[i]);
+    for (int i = 0; i < 4; ++i) uid[i] = static_cast<std::uint8_t>(read.bytes[i]);
     return uid;
 }
 

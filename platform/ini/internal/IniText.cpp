@@ -1,13 +1,11 @@
 #include "platform/ini/internal/IniText.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
+#include "platform/file/RegularFile.h"
 #include "platform/ini/IniError.h"
 
 namespace lumo::ini::internal {
@@ -69,37 +67,21 @@ bool isBlankOrTab(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\
 }  // namespace
 
 std::optional<std::string> readTextFile(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-        throw IniError(errnoText(path, "Cannot open"));
-    }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) throw IniError(errnoText(path, "Cannot examine"));
-    if (!S_ISREG(st.st_mode)) throw IniError("Not a regular file: \"" + path.string() + "\"");
-    if (static_cast<std::uintmax_t>(st.st_size) > kMaxFileSize)
-        throw IniError("File too large: \"" + path.string() + "\"");
-
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
-    for (;;) {
-        ssize_t r = ::read(fd, buffer, sizeof buffer);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            throw IniError(errnoText(path, "Cannot read"));
-        }
-        if (r == 0) break;
-        // The file may grow while it is read.
-        if (bytes.size() + static_cast<std::size_t>(r) > kMaxFileSize)
+    platform::FileRead read = platform::readRegularFile(path, kMaxFileSize);
+    switch (read.status) {
+        case platform::FileReadStatus::Ok:
+            break;
+        case platform::FileReadStatus::Missing:
+            return std::nullopt;
+        case platform::FileReadStatus::NotRegular:
+            throw IniError("Not a regular file: \"" + path.string() + "\"");
+        case platform::FileReadStatus::TooLarge:
             throw IniError("File too large: \"" + path.string() + "\"");
-        bytes.append(buffer, static_cast<std::size_t>(r));
+        case platform::FileReadStatus::Failed:
+            errno = read.errorNumber;
+            throw IniError(errnoText(path, "Cannot read"));
     }
+    std::string bytes = std::move(read.bytes);
 
     std::string_view view(bytes);
     if (view.starts_with("\xEF\xBB\xBF")) return std::string(view.substr(3));

@@ -1,5 +1,6 @@
 #include "platform/registry/internal/Hive.h"
 
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -134,7 +135,9 @@ std::vector<std::string> Hive::splitPath(std::string_view keyPath) {
     while (start <= keyPath.size()) {
         std::size_t end = keyPath.find('\\', start);
         if (end == std::string_view::npos) end = keyPath.size();
-        std::string_view part = keyPath.substr(start, end - start);
+        // Blanks around a part are not part of the name: the file form cannot keep them at the
+        // ends of a header, so they are dropped on every path alike.
+        std::string_view part = trimmed(keyPath.substr(start, end - start));
         for (char c : part)
             if (static_cast<unsigned char>(c) < 0x20)
                 throw RegistryError("Invalid registry key path \"" + std::string(keyPath) + "\"");
@@ -148,6 +151,8 @@ Hive Hive::parse(std::string_view text) {
     Hive hive;
     std::size_t current = static_cast<std::size_t>(-1);  // none yet: entries are skipped
     std::vector<std::unordered_set<std::string>> seenNames;
+    // Key index by its path without regard to case: a hive of many keys parses in linear time.
+    std::unordered_map<std::string, std::size_t> keyIndex;
     std::size_t pos = 0;
     while (pos < text.size()) {
         std::size_t end = text.find('\n', pos);
@@ -166,10 +171,10 @@ Hive Hive::parse(std::string_view text) {
                 current = static_cast<std::size_t>(-1);
                 continue;
             }
-            current = hive.m_keys.size();
-            for (std::size_t i = 0; i < hive.m_keys.size(); ++i)
-                if (samePath(hive.m_keys[i].parts, parts)) current = i;
-            if (current == hive.m_keys.size()) {
+            const auto [found, added] =
+                keyIndex.try_emplace(foldCase(joinPath(parts)), hive.m_keys.size());
+            current = found->second;
+            if (added) {
                 hive.m_keys.push_back(HiveKey{std::move(parts), {}});
                 seenNames.emplace_back();
             }

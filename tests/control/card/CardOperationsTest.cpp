@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "control/card/CardError.h"
@@ -497,6 +499,74 @@ TEST_F(CardOperationsTest, LumoTplNeverRemains) {
         }
         EXPECT_FALSE(fs::exists(kWriteTemplateFile));
     }
+}
+
+TEST_F(CardOperationsTest, ConcurrentWritersInOneFolderEachGetTheirOwnTemplate) {
+    // Every writer has its own engine and card; they share the working folder and so the
+    // template files. Each engine pauses after writing "Lumo.tpl", as a busy one may.
+    constexpr int kWriters = 4;
+    constexpr int kRounds = 12;
+    struct Writer {
+        SimulatedCardEngine engine;
+        CardKey cardKey = kFactoryCardKey;
+        CardKey newCardKey{};
+        std::vector<std::string> boxes;
+        CardOperations ops{engine, cardKey, newCardKey, [] { return true; },
+                           [this](const std::string& text) { boxes.push_back(text); }};
+        int wrong = 0;
+        int failed = 0;
+    };
+    std::vector<std::unique_ptr<Writer>> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.push_back(std::make_unique<Writer>());
+        writers.back()->engine.afterSave = [](const std::string&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        };
+    }
+    std::vector<std::thread> threads;
+    for (int w = 0; w < kWriters; ++w) {
+        threads.emplace_back([&writer = *writers[static_cast<std::size_t>(w)], w] {
+            for (int round = 0; round < kRounds; ++round) {
+                const Bytes tpl = pattern(static_cast<std::size_t>(40 + 7 * w), w * 31 + round);
+                const std::string text = SimulatedCardEngine::templateText(tpl);
+                try {
+                    if (writer.ops.WriteTemplateToCard(text, 100 + w, false, true) != 0) {
+                        ++writer.failed;
+                        continue;
+                    }
+                } catch (const std::exception&) {
+                    ++writer.failed;
+                    continue;
+                }
+                std::string back;
+                std::int32_t userId = 0;
+                if (writer.ops.ReadTemplateFromCard(back, userId, true) != 0) {
+                    ++writer.failed;
+                } else if (back != text || userId != 100 + w) {
+                    ++writer.wrong;
+                }
+            }
+        });
+    }
+    for (auto& t : threads) t.join();
+    for (int w = 0; w < kWriters; ++w) {
+        SCOPED_TRACE("writer " + std::to_string(w));
+        const Writer& writer = *writers[static_cast<std::size_t>(w)];
+        EXPECT_EQ(writer.wrong, 0) << "cards that hold another writer's template";
+        EXPECT_EQ(writer.failed, 0);
+        EXPECT_TRUE(writer.boxes.empty()) << writer.boxes.front();
+    }
+    EXPECT_FALSE(fs::exists(kWriteTemplateFile));
+}
+
+TEST_F(CardOperationsTest, TemplateFileChangedBehindTheLockIsNeverWritten) {
+    // A program that does not take the lock (an older one) replaces the file meanwhile.
+    engine.afterSave = [](const std::string& file) {
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << "another person's template";
+    };
+    EXPECT_THROW(write(pattern(50), 1), CardError);
+    EXPECT_EQ(engine.card.transferCount(), 0);
+    EXPECT_FALSE(fs::exists(kWriteTemplateFile));
 }
 
 }  // namespace

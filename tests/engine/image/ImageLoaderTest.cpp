@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QBuffer>
 #include <QImage>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +10,7 @@
 
 #include "engine/image/ImageError.h"
 #include "engine/image/ImageLoader.h"
+#include "tests/support/file/TestFifo.h"
 
 using namespace lumo::engine;
 
@@ -153,6 +154,71 @@ TEST(ImageLoader, RejectsImagesTooSmallOrTooLarge) {
         EXPECT_NE(messageOf(pgm(c.w, c.h, true)).find(c.word), std::string::npos);
     }
     EXPECT_EQ(decodeImage(encode(pattern(64, 2000), "PNG")).height, 2000);
+}
+
+TEST(ImageLoader, OnlyScannerResolutionsAndWorkingSizesAreAccepted) {
+    // The working image (at 500 dpi) is checked before it is made: a few pixels at a tiny
+    // resolution would otherwise become a huge image.
+    struct Case {
+        const char* name;
+        int w, h, tagDpi, dpi;
+        const char* error;  // nullptr: accepted
+        int workingWidth;
+    } cases[] = {
+        {"500 dpi", 300, 400, 0, 0, nullptr, 300},
+        {"lowest resolution", 300, 400, 0, 250, nullptr, 600},
+        {"highest resolution", 300, 300, 0, 1500, nullptr, 100},
+        {"below the range", 300, 400, 0, 249, "impossible resolution", 0},
+        {"far below the range", 200, 200, 0, 100, "impossible resolution", 0},
+        {"above the range", 300, 400, 0, 1501, "impossible resolution", 0},
+        {"negative", 300, 400, 0, -500, "impossible resolution", 0},
+        {"file's own 250 dpi at the working limit", 1000, 800, 250, 0, nullptr, 2000},
+        {"file's own 250 dpi beyond the working limit", 1001, 800, 250, 0, "too large", 0},
+        {"given 250 dpi beyond the working limit", 1200, 100, 0, 250, "too large", 0},
+        {"editor's 72 dpi is taken as 500", 300, 400, 72, 0, nullptr, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = encode(pattern(c.w, c.h), "PNG", c.tagDpi);
+        if (c.error == nullptr) {
+            EXPECT_EQ(decodeImage(bytes, c.dpi).width, c.workingWidth);
+            continue;
+        }
+        try {
+            decodeImage(bytes, c.dpi, "test.png");
+            ADD_FAILURE() << "accepted";
+        } catch (const ImageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+    std::vector<std::uint8_t> frame(1200 * 100, 128);
+    EXPECT_THROW(imageFromRaw(1200, 100, 250, frame.data(), frame.size()), ImageError);
+    EXPECT_THROW(imageFromRaw(120, 100, 100, frame.data(), frame.size()), ImageError);
+}
+
+TEST(ImageLoader, SpecialFilesAreRefusedUnread) {
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("image-loader-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    {
+        lumo::test::TestFifo fifo(folder / "finger.png");
+        EXPECT_TRUE(fifo.returnsWithoutWaiting([&] {
+            try {
+                loadImage(fifo.path().string());
+                ADD_FAILURE() << "a FIFO was read as an image";
+            } catch (const ImageError& e) {
+                EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos)
+                    << e.what();
+            }
+        }));
+    }
+    // A file far beyond any image's size is refused by its size, unread (a sparse file).
+    const auto huge = folder / "huge.png";
+    std::ofstream(huge) << "\x89PNG";
+    std::filesystem::resize_file(huge, kMaxImageFileBytes + 1);
+    EXPECT_THROW(loadImage(huge.string()), ImageError);
+    EXPECT_THROW(loadImage(folder.string()), ImageError);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ImageLoader, ReportsMissingFilesByName) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <random>
 
 #include "PrintCache.h"
 #include "engine/match/Matcher.h"
@@ -128,4 +130,59 @@ TEST(Matcher, SingleComparisonsDoNotDependOnTheOrder) {
         swappedDiffers += Matcher{MatchTemplate(a)}.match(MatchTemplate(b)) != Matcher{MatchTemplate(b)}.match(MatchTemplate(a));
     }
     EXPECT_GT(swappedDiffers, 0);  // else these pairs would not show the order mattering
+}
+
+namespace {
+
+// A valid feature set of `count` minutiae at random, as dense as the format allows.
+FeatureSet randomDense(unsigned seed, std::size_t count = 1000) {
+    std::mt19937 rng(seed);
+    FeatureSet f;
+    f.width = 400;
+    f.height = 500;
+    for (std::size_t i = 0; i < count; ++i) {
+        Minutia m;
+        m.x = static_cast<int>(rng() % 400);
+        m.y = static_cast<int>(rng() % 500);
+        m.angle = static_cast<float>(rng() % 6283) / 1000.0f;
+        m.type = (rng() & 1) ? MinutiaType::Ending : MinutiaType::Bifurcation;
+        m.quality = static_cast<std::uint8_t>(rng() % 101);
+        f.minutiae.push_back(m);
+    }
+    return f;
+}
+
+}  // namespace
+
+TEST(Matcher, DenseTemplatesAreMatchedByTheirMostReliableMinutiae) {
+    const FeatureSet dense = randomDense(1);
+    const FeatureSet kept = matchableFeatures(dense);
+    ASSERT_EQ(kept.minutiae.size(), kMaxMatchMinutiae);
+    // The most reliable, in their original order.
+    int lowestKept = 100;
+    for (const Minutia& m : kept.minutiae) lowestKept = std::min<int>(lowestKept, m.quality);
+    std::size_t better = 0;
+    for (const Minutia& m : dense.minutiae) better += m.quality > lowestKept;
+    EXPECT_LE(better, kMaxMatchMinutiae);
+    std::size_t at = 0;
+    for (const Minutia& m : dense.minutiae)
+        if (at < kept.minutiae.size() && m.x == kept.minutiae[at].x && m.y == kept.minutiae[at].y &&
+            m.quality == kept.minutiae[at].quality)
+            ++at;
+    EXPECT_EQ(at, kept.minutiae.size()) << "the kept minutiae keep their order";
+    EXPECT_EQ(MatchTemplate(dense).size(), kMaxMatchMinutiae);
+    // A real print's feature set is matched as it is.
+    const FeatureSet& real = features("square", "101_1");
+    EXPECT_EQ(matchableFeatures(real).minutiae.size(), real.minutiae.size());
+}
+
+TEST(Matcher, RandomDenseTemplatesDoNotMatchEachOtherOrRealPrints) {
+    const FeatureSet& real = features("square", "101_1");
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        const FeatureSet a = randomDense(seed), b = randomDense(seed + 100);
+        EXPECT_LT(matchScore(a, b), kDefaultMatchThreshold);
+        EXPECT_LT(matchScore(a, real), kDefaultMatchThreshold);
+        EXPECT_LT(matchScore(real, a), kDefaultMatchThreshold);
+    }
 }

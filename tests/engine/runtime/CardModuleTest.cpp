@@ -8,6 +8,7 @@
 
 #include "RuntimeTestSupport.h"
 #include "engine/card/SimulatedCard.h"
+#include "tests/support/file/TestFifo.h"
 
 using namespace lumo::engine;
 using namespace lumo::test;
@@ -246,6 +247,18 @@ TEST_F(CardModule, MalformedDumpsGiveClearErrors) {
         }
         if (std::string(c.name) != "folder") EXPECT_EQ(readFile(c.file), c.content);
     }
+}
+
+TEST_F(CardModule, FifoInPlaceOfTheDumpIsRefusedAtOnce) {
+    TestFifo fifo(temp / "fifo.mfd");
+    settings.cardDump = fifo.path().string();
+    std::string error;
+    EXPECT_TRUE(fifo.returnsWithoutWaiting([&] {
+        Bytes info(16, 0), serial(128, 0);
+        error = errorOf([&] { engine.CardRequest(0, 0, 0x26, 0, info, serial); });
+    }));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_NE(error.find(fifo.path().string()), std::string::npos) << error;
 }
 
 TEST_F(CardModule, BadArgumentsGiveClearErrors) {

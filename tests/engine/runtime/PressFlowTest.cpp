@@ -4,6 +4,7 @@
 #include <QImage>
 #include <algorithm>
 #include <fstream>
+#include <memory>
 
 #include "RuntimeTestSupport.h"
 #include "engine/image/ImageLoader.h"
@@ -277,6 +278,19 @@ TEST_F(PressFlow, SignalsKeepTheirStateOnTheVirtualSensor) {
         SCOPED_TRACE(code);
         EXPECT_THROW(engine.SignalSensor(code, 1), EngineError);
     }
+}
+
+TEST_F(PressFlow, AnEngineBeingDestroyedCallsNoSensorHandler) {
+    // Handlers often hold references into their owner, which may be gone by then.
+    auto calls = std::make_shared<int>(0);
+    {
+        FPEngine own{[this] { return settings; }};
+        ASSERT_EQ(own.StartEngine(), 0);
+        own.virtualSensor()->onSignalsChanged = [calls](const SensorSignals&) { ++*calls; };
+        ASSERT_EQ(own.SignalSensor(SignalGreenLight, 1), 1);
+        EXPECT_EQ(*calls, 1);
+    }
+    EXPECT_EQ(*calls, 1);
 }
 
 }  // namespace

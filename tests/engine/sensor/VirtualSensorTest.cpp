@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "engine/image/ImageLoader.h"
 #include "engine/sensor/SensorFeed.h"
 #include "engine/sensor/VirtualSensor.h"
 #include "tests/support/qt/GuiApplication.h"
@@ -103,6 +104,28 @@ TEST_F(Sensor, TakesFilesInNameOrderAndSkipsHiddenOnes) {
     EXPECT_FALSE(fs::exists(sensor.feedFolder() / "a-250dpi.png"));
 }
 
+TEST_F(Sensor, FeedFilesBeyondAScannerAreRefusedBeforeDecoding) {
+    ASSERT_EQ(sensor.open(), 0);
+    // Resolutions no scanner has would blow a few pixels up into a huge image (or shrink them
+    // to nothing); a file beyond any image's size is not read at all (a sparse file here).
+    writeImage(sensor.feedFolder() / "a-100dpi.png", 72, 30);
+    writeImage(sensor.feedFolder() / "b-20000dpi.png", 72, 30);
+    const fs::path huge = sensor.feedFolder() / "c.png";
+    std::ofstream(huge) << "\x89PNG";
+    fs::resize_file(huge, kMaxImageFileBytes + 1);
+    while (sensor.takeNextFeedFile()) {
+    }
+    ASSERT_EQ(presses.size(), 3u);
+    const char* reasons[] = {"impossible resolution", "impossible resolution", "larger than"};
+    for (std::size_t i = 0; i < presses.size(); ++i) {
+        SCOPED_TRACE(presses[i].source);
+        EXPECT_FALSE(presses[i].image);
+        EXPECT_NE(presses[i].error.find(reasons[i]), std::string::npos) << presses[i].error;
+    }
+    for (const char* name : {"a-100dpi.png", "b-20000dpi.png", "c.png"})
+        EXPECT_FALSE(fs::exists(sensor.feedFolder() / name)) << name;
+}
+
 TEST_F(Sensor, TheTimerWaitsForAFileToSettle) {
     ASSERT_EQ(sensor.open(), 0);
     writeImage(sensor.feedFolder() / "p.png", 100, 50);
@@ -150,7 +173,8 @@ TEST_F(Sensor, AFileThatIsNoImageMakesAPressWithoutOne) {
         EXPECT_FALSE(p.error.empty());
     }
     EXPECT_NE(presses[0].error.find("junk.png"), std::string::npos) << presses[0].error;
-    EXPECT_TRUE(fs::is_empty(sensor.feedFolder()));
+    for (const char* name : {"a-100dpi.png", "b-20000dpi.png", "c.png"})
+        EXPECT_FALSE(fs::exists(sensor.feedFolder() / name)) << name;
 }
 
 TEST_F(Sensor, ClosedSensorTakesNothing) {

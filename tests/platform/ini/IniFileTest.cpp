@@ -9,6 +9,8 @@
 
 #include "platform/ini/IniError.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ini/MemIniFile.h"
+#include "tests/support/file/TestFifo.h"
 
 namespace fs = std::filesystem;
 using lumo::ini::IniError;
@@ -118,6 +120,28 @@ TEST_F(IniFileTest, SectionKeysInFileOrder) {
 TEST_F(IniFileTest, FolderThrows) {
     IniFile ini(m_dir);
     EXPECT_THROW(ini.readString("S", "k", "d"), IniError);
+}
+
+TEST_F(IniFileTest, SectionValuesAreWhatEachKeyReads) {
+    IniFile ini(write("[S]\nb=1\nbad line\na = \"two\" \nB=3\n[T]\nc=1\n[s]\nd=4\n"));
+    const auto values = ini.sectionValues("s");
+    ASSERT_EQ(values.size(), 2u);
+    for (const auto& [key, value] : values) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(ini.value("S", key), value);
+    }
+    EXPECT_EQ(values[1], (std::pair<std::string, std::string>{"a", "two"}));
+    EXPECT_TRUE(ini.sectionValues("missing").empty());
+    EXPECT_TRUE(IniFile(m_dir / "none.ini").sectionValues("S").empty());
+}
+
+TEST_F(IniFileTest, FifoThrowsWithoutWaiting) {
+    lumo::test::TestFifo fifo(m_dir / "English.ini");
+    IniFile ini(fifo.path());
+    EXPECT_TRUE(fifo.returnsWithoutWaiting([&] {
+        EXPECT_THROW(ini.readString("S", "k", "d"), IniError);
+        EXPECT_THROW(lumo::ini::MemIniFile{fifo.path()}, IniError);
+    }));
 }
 
 TEST_F(IniFileTest, WrittenValuesReadBackUnchanged) {

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "platform/registry/Registry.h"
+#include "tests/support/file/TestFifo.h"
 #include "tests/support/registry/TempRegistry.h"
 
 namespace fs = std::filesystem;
@@ -85,6 +86,59 @@ TEST_F(RegistryTest, KeyPathSeparatorsAtTheEndsAreIgnored) {
     writeValue(HKLM, "\\SOFTWARE\\LUMO\\", "Language", "/opt/English.ini");
     EXPECT_EQ(readValue(HKLM, "SOFTWARE\\LUMO", "Language"), "/opt/English.ini");
     EXPECT_EQ(readValue(HKLM, "SOFTWARE\\\\LUMO", "Language"), "/opt/English.ini");
+}
+
+TEST_F(RegistryTest, BlanksAroundKeyNamesMeanTheSameKeyForReadAndWrite) {
+    const char* spellings[] = {" SOFTWARE\\X", "SOFTWARE\\X ", "  SOFTWARE \\ X  ",
+                               "\\ SOFTWARE\\X\\ "};
+    for (const char* path : spellings) {
+        SCOPED_TRACE(std::string("\"") + path + "\"");
+        writeValue(HKLM, path, "Value", path);
+        EXPECT_EQ(readValue(HKLM, path, "Value"), path);
+        EXPECT_EQ(readValue(HKLM, "SOFTWARE\\X", "Value"), path);
+        EXPECT_TRUE(keyExists(HKLM, path));
+        EXPECT_EQ(subKeys(HKLM, " SOFTWARE "), std::vector<std::string>{"X"});
+    }
+    EXPECT_EQ(m_dir.read("HKEY_LOCAL_MACHINE.ini").substr(0, 13), "[SOFTWARE\\X]\n");
+    deleteValue(HKLM, " SOFTWARE\\X ", "Value");
+    EXPECT_EQ(readValue(HKLM, "SOFTWARE\\X", "Value"), std::nullopt);
+}
+
+TEST_F(RegistryTest, SpecialFileInPlaceOfTheRootFileIsRefusedAtOnce) {
+    // A reader waiting on the FIFO would hold every writer up behind the hive lock.
+    lumo::test::TestFifo fifo(m_dir.path() / "HKEY_LOCAL_MACHINE.ini");
+    int refused = 0;
+    EXPECT_TRUE(fifo.returnsWithoutWaiting([&] {
+        try {
+            (void)readValue(HKLM, "SOFTWARE", "x");
+        } catch (const RegistryError&) {
+            ++refused;
+        }
+        try {
+            writeValue(HKLM, "SOFTWARE", "x", "1");
+        } catch (const RegistryError& e) {
+            EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos);
+            ++refused;
+        }
+    }));
+    EXPECT_EQ(refused, 2);
+}
+
+TEST_F(RegistryTest, ManyKeysAreReadInOneLinearPass) {
+    // Headers repeated far apart still add to the first key of their path.
+    constexpr int kKeys = 50000;
+    std::string text;
+    for (int i = 0; i < kKeys; ++i)
+        text += "[SOFTWARE\\Key" + std::to_string(i) + "]\nv=" + std::to_string(i) + "\n";
+    text += "[software\\KEY0]\nlate=yes\n";
+    m_dir.write("HKEY_LOCAL_MACHINE.ini", text);
+    const std::string last = std::to_string(kKeys - 1);
+    EXPECT_EQ(readValue(HKLM, "SOFTWARE\\Key" + last, "v"), last);
+    EXPECT_EQ(readValue(HKLM, "SOFTWARE\\Key0", "late"), "yes");
+    EXPECT_EQ(subKeys(HKLM, "SOFTWARE").size(), static_cast<std::size_t>(kKeys));
+    writeValue(HKLM, "SOFTWARE\\Key5", "v", "changed");
+    EXPECT_EQ(readValue(HKLM, "SOFTWARE\\Key5", "v"), "changed");
+    EXPECT_EQ(readValue(HKLM, "SOFTWARE\\Key0", "late"), "yes");
 }
 
 TEST_F(RegistryTest, DefaultValueIsWrittenAsAt) {

@@ -95,6 +95,7 @@ int SimulatedCardEngine::SaveTemplateToFile(const std::string& fileName,
         out.write(reinterpret_cast<const char*>(value.data()),
                   static_cast<std::streamsize>(value.size()));
     }
+    if (afterSave) afterSave(fileName);
     if (saveThrows) throw engine::EngineError("The template file could not be written.");
     return saveWritesNothing ? 0 : 1;
 }

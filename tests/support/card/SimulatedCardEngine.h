@@ -34,6 +34,8 @@ public:
 
     // SaveTemplateToFile answers without writing the file.
     bool saveWritesNothing = false;
+    // Runs after SaveTemplateToFile has written the file (the name is passed).
+    std::function<void(const std::string& fileName)> afterSave;
     // SaveTemplateToFile throws EngineError after writing (or not writing) the file.
     bool saveThrows = false;
     // CardTemplateToText answers an empty text.

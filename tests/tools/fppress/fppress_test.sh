@@ -21,7 +21,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 "$bin/fppress" >/dev/null 2>&1; [[ $? == 2 ]] || fail "no arguments: status 2 expected"
 "$bin/fppress" "$data/101_1.png" 50 >/dev/null 2>"$work/err"; [[ $? == 2 ]] || fail "dpi 50: status 2 expected"
-grep -q "100 to 2000" "$work/err" || fail "dpi 50: message: $(cat "$work/err")"
+grep -q "250 to 1500" "$work/err" || fail "dpi 50: message: $(cat "$work/err")"
 "$bin/fppress" "$work/missing.tif" >/dev/null 2>"$work/err"; [[ $? == 1 ]] || fail "missing image: status 1 expected"
 grep -q "missing.tif" "$work/err" || fail "missing image: message: $(cat "$work/err")"
 echo "not a picture" > "$work/junk.png"
