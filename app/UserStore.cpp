@@ -14,6 +14,26 @@ namespace {
 
 [[noreturn]] void fail(const QSqlError& error) { throw DatabaseError(error.text().toStdString()); }
 
+// Reads the table names that `catalogue` lists and returns the first of USERS and TEMPLATE that
+// is missing (empty when both are there). A failing read closes the connection and throws.
+QString missingTable(QSqlDatabase& db, const QString& catalogue) {
+    QSqlQuery query(db);
+    if (!query.exec(catalogue)) {
+        const QSqlError error = query.lastError();
+        query = QSqlQuery();
+        db.close();
+        fail(error);
+    }
+    bool hasUsers = false, hasTemplate = false;
+    while (query.next()) {
+        const QString name = query.value(0).toString();
+        hasUsers |= name == QLatin1String("USERS");
+        hasTemplate |= name == QLatin1String("TEMPLATE");
+    }
+    if (hasUsers && hasTemplate) return {};
+    return !hasUsers ? QStringLiteral("USERS") : QStringLiteral("TEMPLATE");
+}
+
 }  // namespace
 
 QString requireNumber(const QString& text) {
@@ -92,26 +112,13 @@ void UserStore::connect(const DatabaseSettings& settings, const QString& program
                 "file named by PGPASSFILE, readable by its owner only)");
         throw DatabaseError(message.toStdString());
     }
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT upper(table_name) FROM information_schema.tables "
-                                   "WHERE table_schema = ANY (current_schemas(false))"))) {
-        const QSqlError error = query.lastError();
-        query = QSqlQuery();
+    const QString missing = missingTable(
+        db, QStringLiteral("SELECT upper(table_name) FROM information_schema.tables "
+                           "WHERE table_schema = ANY (current_schemas(false))"));
+    if (!missing.isEmpty()) {
         db.close();
-        fail(error);
-    }
-    bool hasUsers = false, hasTemplate = false;
-    while (query.next()) {
-        const QString name = query.value(0).toString();
-        hasUsers |= name == QLatin1String("USERS");
-        hasTemplate |= name == QLatin1String("TEMPLATE");
-    }
-    query = QSqlQuery();
-    if (!hasUsers || !hasTemplate) {
-        db.close();
-        throw DatabaseError(settings.describe().toStdString() +
-                            ": no such table: " + (!hasUsers ? "USERS" : "TEMPLATE") +
-                            " (scripts/pg-schema makes the tables)");
+        throw DatabaseError(settings.describe().toStdString() + ": no such table: " +
+                            missing.toStdString() + " (scripts/pg-schema makes the tables)");
     }
 }
 
@@ -128,23 +135,11 @@ void UserStore::connect(const QString& path) {
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) fail(db.lastError());
     // Opening is lazy: reading the catalogue is what finds a damaged or foreign file.
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT upper(name) FROM sqlite_master WHERE type='table'"))) {
-        const QSqlError error = query.lastError();
-        query = QSqlQuery();
+    const QString missing =
+        missingTable(db, QStringLiteral("SELECT upper(name) FROM sqlite_master WHERE type='table'"));
+    if (!missing.isEmpty()) {
         db.close();
-        fail(error);
-    }
-    bool hasUsers = false, hasTemplate = false;
-    while (query.next()) {
-        const QString name = query.value(0).toString();
-        hasUsers |= name == QLatin1String("USERS");
-        hasTemplate |= name == QLatin1String("TEMPLATE");
-    }
-    query = QSqlQuery();
-    if (!hasUsers || !hasTemplate) {
-        db.close();
-        throw DatabaseError(!hasUsers ? "no such table: USERS" : "no such table: TEMPLATE");
+        throw DatabaseError("no such table: " + missing.toStdString());
     }
     QSqlQuery pragma(db);
     pragma.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
