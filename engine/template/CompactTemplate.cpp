@@ -207,11 +207,20 @@ Template CompactTemplate::decode(std::span<const std::uint8_t> bytes)
     if (count > kMaxTemplateMinutiae) damaged("too many minutiae");
     const int xBits = bitsFor(static_cast<std::uint32_t>(f.width - 1));
     f.minutiae.resize(count);
+    // Each template has one coding: the encoder's order and Rice parameter. Another coding of
+    // the same minutiae would read, but its bytes would not be this template's bytes.
+    std::vector<std::uint32_t> steps;
+    steps.reserve(count);
     int y = 0;
-    for (Minutia& m : f.minutiae) {
-        y += static_cast<int>(bits.rice(k, static_cast<std::uint32_t>(f.height)));
+    for (std::size_t i = 0; i < f.minutiae.size(); ++i) {
+        Minutia& m = f.minutiae[i];
+        const std::uint32_t step = bits.rice(k, static_cast<std::uint32_t>(f.height));
+        steps.push_back(step);
+        y += static_cast<int>(step);
         m.y = y;
         m.x = static_cast<int>(bits.get(xBits));
+        if (i > 0 && step == 0 && m.x < f.minutiae[i - 1].x)
+            damaged("the minutiae are out of order");
         m.angle = internal::unitsToAngle(bits.get(8), kAngleSteps);
         const std::uint32_t type = bits.get(2);
         if (type > 2) damaged("a minutia has an unknown type");
@@ -219,6 +228,7 @@ Template CompactTemplate::decode(std::span<const std::uint8_t> bytes)
         m.quality = gen10 ? codeToQuality(bits.get(4)) : kUnknownMinutiaQuality;
     }
     bits.finish();
+    if (k != bestRiceParameter(steps)) damaged("the minutiae are not coded in their shortest form");
     internal::checkDecoded(f);
     return t;
 }

@@ -121,7 +121,8 @@ std::string errnoText(const std::filesystem::path& path, const char* what) {
     return std::string(what) + " \"" + path.string() + "\": " + std::strerror(errno);
 }
 
-void writeAtomically(const std::filesystem::path& path, const std::string& bytes) {
+void writeAtomically(const std::filesystem::path& path, const std::string& text) {
+    const std::string bytes = internal::fileBytesFor(text);
     std::filesystem::path dir = path.parent_path();
     mode_t mode = 0644;
     struct stat st {};

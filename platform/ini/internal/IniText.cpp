@@ -90,6 +90,14 @@ std::optional<std::string> readTextFile(const std::filesystem::path& path) {
     return bytes;
 }
 
+std::string fileBytesFor(std::string text) {
+    const std::string_view view(text);
+    if (view.starts_with("\xEF\xBB\xBF") || view.starts_with("\xFF\xFE") ||
+        view.starts_with("\xFE\xFF"))
+        text.insert(0, "\xEF\xBB\xBF");
+    return text;
+}
+
 std::vector<std::string_view> splitLines(std::string_view text) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;

@@ -19,6 +19,10 @@ inline constexpr std::size_t kMaxFileSize = 16 * 1024 * 1024;
 // the file exists but cannot be read or is too large.
 std::optional<std::string> readTextFile(const std::filesystem::path& path);
 
+// The bytes to store so that readTextFile gives `text` back: a text that itself begins like a
+// byte order mark gets a UTF-8 mark in front, which the reader drops again.
+std::string fileBytesFor(std::string text);
+
 // Splits at CR LF, LF or CR. A final line break does not make an empty last line.
 std::vector<std::string_view> splitLines(std::string_view text);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <random>
 
 #include "SampleFeatures.h"
@@ -10,6 +11,8 @@
 #include "engine/template/TemplateCodec.h"
 #include "engine/template/TemplateError.h"
 #include "engine/template/TemplateLimits.h"
+#include "engine/template/internal/BitStream.h"
+#include "engine/template/internal/FeatureChecks.h"
 
 namespace lumo::engine {
 namespace {
@@ -39,6 +42,37 @@ void expectCompactCopy(const FeatureSet& original, const FeatureSet& compact, bo
         }
         EXPECT_TRUE(found) << "minutia at " << m.x << "," << m.y;
     }
+}
+
+// The compact form of a generation-9 template coded with Rice parameter `k` and the minutiae in
+// the given order (the encoder's own choice is the shortest k and the minutiae by y, then x).
+std::vector<std::uint8_t> codedWith(const FeatureSet& f, const std::vector<Minutia>& order, int k)
+{
+    internal::BitWriter bits;
+    bits.put(static_cast<std::uint32_t>(f.width), 12);
+    bits.put(static_cast<std::uint32_t>(f.height), 12);
+    bits.put(static_cast<std::uint32_t>(f.resolution), 12);
+    bits.put(static_cast<std::uint32_t>(order.size()), 10);
+    bits.put(static_cast<std::uint32_t>(k), 4);
+    const auto widest = static_cast<std::uint32_t>(f.width - 1);
+    const int xBits = std::max(1, static_cast<int>(std::bit_width(widest)));
+    int previousY = 0;
+    for (const Minutia& m : order) {
+        bits.rice(static_cast<std::uint32_t>(m.y - previousY), k);
+        previousY = m.y;
+        bits.put(static_cast<std::uint32_t>(m.x), xBits);
+        bits.put(internal::angleToUnits(m.angle, 256), 8);
+        bits.put(static_cast<std::uint32_t>(m.type), 2);
+    }
+    std::vector<std::uint8_t> bytes = {'L', 'Z', CompactTemplate::kFormatVersion, 9, 0, 0, 0, 0, 0,
+                                       0};
+    bytes.insert(bytes.end(), bits.bytes().begin(), bits.bytes().end());
+    bytes[4] = static_cast<std::uint8_t>(bytes.size());
+    bytes[5] = static_cast<std::uint8_t>(bytes.size() >> 8);
+    std::uint32_t crc = crc32(std::span(bytes).first(6));
+    crc = crc32(std::span(bytes).subspan(10), crc);
+    for (int b = 0; b < 4; ++b) bytes[6 + b] = static_cast<std::uint8_t>(crc >> (8 * b));
+    return bytes;
 }
 
 TEST(CompactTemplate, RoundTripKeepsMinutiaeWithinQuantisation)
@@ -99,6 +133,38 @@ TEST(CompactTemplate, MinutiaeOnTheImageEdgesRoundTrip)
                            {0, 2047, 1.0f, MinutiaType::Ending, 1}};
     const Template back = CompactTemplate::decode(CompactTemplate::encode(t));
     expectCompactCopy(t.features, back.features, true);
+}
+
+TEST(CompactTemplate, OnlyTheEncodersOwnCodingReads)
+{
+    // Two minutiae share a row, and the steps 0, 0, 5 cost the same bits with k = 0 and k = 1:
+    // the encoder takes the first shortest k. Any other coding of these minutiae is refused, so
+    // a template that reads always encodes back to exactly its bytes.
+    FeatureSet f;
+    f.width = 64;
+    f.height = 64;
+    f.resolution = 500;
+    const Minutia a{10, 0, 0.5f, MinutiaType::Ending, kUnknownMinutiaQuality};
+    const Minutia b{30, 0, 1.0f, MinutiaType::Bifurcation, kUnknownMinutiaQuality};
+    const Minutia c{20, 5, 2.0f, MinutiaType::Ending, kUnknownMinutiaQuality};
+    f.minutiae = {c, b, a};
+    const std::vector<std::uint8_t> own =
+        CompactTemplate::encode(Template{TemplateGeneration::Gen9, f});
+    ASSERT_EQ(codedWith(f, {a, b, c}, 0), own);
+
+    const struct {
+        const char* what;
+        std::vector<Minutia> order;
+        int k;
+    } others[] = {
+        {"an equally short Rice parameter", {a, b, c}, 1},
+        {"a longer Rice parameter", {a, b, c}, 3},
+        {"a row's minutiae out of order", {b, a, c}, 0},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.what);
+        EXPECT_THROW(CompactTemplate::decode(codedWith(f, other.order, other.k)), TemplateError);
+    }
 }
 
 TEST(CompactTemplate, EveryTruncationAndBitFlipIsRejected)

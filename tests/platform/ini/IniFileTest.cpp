@@ -185,6 +185,28 @@ TEST_F(IniFileTest, WriteKeepsCrLfLineBreaks) {
     EXPECT_EQ(contents(p), "[S]\r\nk=1\r\nj=2\r\n");
 }
 
+TEST_F(IniFileTest, WriteKeepsTextThatBeginsLikeAByteOrderMark) {
+    // After the UTF-8 mark, these files begin with bytes that would read as another mark once the
+    // first one is gone: the written file keeps a mark in front, so every line reads as before.
+    const struct {
+        const char* what;
+        std::string text;  // the file's text after its UTF-8 mark
+    } cases[] = {
+        {"a UTF-16 little-endian mark", "\xFF\xFE=x\n[S]\nk=1\n"},
+        {"a UTF-16 big-endian mark", "\xFE\xFF=x\n[S]\nk=1\n"},
+        {"a second UTF-8 mark", "\xEF\xBB\xBF[T]\nm=2\n[S]\nk=1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path p = write("\xEF\xBB\xBF" + c.text);
+        IniFile ini(p);
+        ini.writeString("S", "j", "2");
+        EXPECT_EQ(contents(p), "\xEF\xBB\xBF" + c.text + "j=2\n");
+        EXPECT_EQ(ini.value("S", "k"), "1");
+        EXPECT_EQ(ini.value("S", "j"), "2");
+    }
+}
+
 TEST_F(IniFileTest, WriteCreatesTheFile) {
     fs::path p = m_dir / "created.ini";
     IniFile(p).writeString("LUMO", "Password", "0");
