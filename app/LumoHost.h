@@ -53,6 +53,9 @@ public:
     virtual int AddRegTemplateToBuffer(int, int, const QString&) {
         return notOffered("AddRegTemplateToBuffer");
     }
+    virtual int RemoveRegTemplateFromBuffer(int, int) {
+        return notOffered("RemoveRegTemplateFromBuffer");
+    }
     virtual int IdentificationTemplateFromBuffer(int, const QString&) {
         return notOffered("IdentificationTemplateFromBuffer");
     }

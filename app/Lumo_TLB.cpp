@@ -205,6 +205,13 @@ int TLumoMain::AddRegTemplateToBuffer(int handle, int id, const QString& regTemp
     return result;
 }
 
+int TLumoMain::RemoveRegTemplateFromBuffer(int handle, int id) {
+    LONG result = 0;
+    check(m_control->RemoveRegTemplateFromBuffer(handle, id, &result),
+          "RemoveRegTemplateFromBuffer");
+    return result;
+}
+
 int TLumoMain::IdentificationTemplateFromBuffer(int handle, const QString& verTemplate) {
     lumo::com::Bstr text(verTemplate.toStdString());
     // Preset to a value no stored identifier has, so a failure reported only by the

@@ -39,6 +39,7 @@ public:
     int EmptyMFCard(bool extUserIdFmt) override;
     int CreateBuffer() override;
     int AddRegTemplateToBuffer(int handle, int id, const QString& regTemplate) override;
+    int RemoveRegTemplateFromBuffer(int handle, int id) override;
     int IdentificationTemplateFromBuffer(int handle, const QString& verTemplate) override;
     void FreeBuffer(int handle) override;
 

@@ -31,7 +31,6 @@
 #include "app/SearchStatements.h"
 #include "app/Setting.h"
 #include "app/SkinnedMessageBox.h"
-#include "app/TemplateScan.h"
 #include "app/TextRules.h"
 #include "app/UserGridModel.h"
 #include "app/UserGridView.h"
@@ -606,28 +605,29 @@ void TfrmMain::tbtnEnrollClick() {
 }
 
 void TfrmMain::tBtnVerifyClick() {
-    // Identification: one capture compared with every stored template until the first match.
+    // Identification: one capture against every stored template; the person whose template
+    // matches best is selected.
     if (!m_LumoMain || m_store.qryUser().state() != Dataset::State::Browse) return;
     WaitCursor wait;
     bool found = false;
     if (m_LumoMain->GetVerTemplate()) {
         const QString captured = m_LumoMain->VerifyTemplate();
-        // The label is repainted as the scan goes, a few dozen times a second and with its
-        // final count, rather than after every comparison: with thousands of templates the
-        // repaints would otherwise take longer than the comparisons.
-        const auto showCount = [this](int compared, int total) {
-            lblTotal->setText(QString::number(compared) + QStringLiteral("/") +
-                              QString::number(total));
+        // The label counts the templates loaded into the buffer (all of them the first time,
+        // then what changed since), a few dozen times a second and with its final count, and
+        // ends with the number of templates identified against.
+        const auto showCount = [this](int done, int total) {
+            lblTotal->setText(QString::number(done) + QStringLiteral("/") + QString::number(total));
             lblTotal->repaint();
         };
-        const TemplateScan::Result result =
-            TemplateScan::firstMatch(*m_LumoMain, captured, m_store.GetAllUser(), showCount);
+        if (!m_templateIndex) m_templateIndex = std::make_unique<TemplateIndex>(*m_LumoMain);
+        const TemplateIndex::Result result =
+            m_templateIndex->identify(captured, m_store.GetAllUser(), showCount);
         if (result.userId) {
             found = true;
-            // Moving to the person shows the person count; the label ends with the comparisons.
+            // Moving to the person shows the person count; the label ends with the templates.
             // A person added at another desk since the list was read is found too.
             m_store.locatePerson(*result.userId);
-            showCount(result.compared, result.total);
+            showCount(result.total, result.total);
         }
     }
     if (!found) SkinnedMessageBox::error(this, LANG(34));

@@ -22,6 +22,7 @@
 #include "app/DateMask.h"
 #include "app/Language.h"
 #include "app/LumoHost.h"
+#include "app/TemplateIndex.h"
 #include "app/UserStore.h"
 
 class QComboBox;
@@ -165,6 +166,9 @@ private:
     bool isEditing() const;
 
     std::unique_ptr<LumoHost> m_LumoMain;
+    // The stored templates in the control's identification buffer, made at the first
+    // identification; it goes before the control.
+    std::unique_ptr<TemplateIndex> m_templateIndex;
     UserStore m_store;
     DateMask m_dateMask;
     std::unique_ptr<UserGridModel> m_gridModel;

@@ -7,6 +7,10 @@
 
 #include "FormsFixture.h"
 #include "app/Lumo_TLB.h"
+#include "app/TemplateIndex.h"
+#include "app/UserStore.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/Registration.h"
 
 using namespace lumo::app;
 
@@ -14,6 +18,7 @@ namespace {
 
 const QString kLibrary = QStringLiteral(LUMO_BIN_DIR "/liblumo.so");
 const QString kRegsvr = QStringLiteral(LUMO_BIN_DIR "/regsvr");
+const QString kImages = QStringLiteral(LUMO_TEST_PRINTS_DIR "/tall/");
 
 class ControlHostTest : public FormsFixture {
 protected:
@@ -57,6 +62,49 @@ TEST_F(ControlHostTest, KestrelRunsWithTheRealControl) {
     QApplication::processEvents();
     EXPECT_FALSE(m_main->terminated());
     EXPECT_TRUE(m_messages.empty()) << (m_messages.empty() ? "" : m_messages[0].text.toStdString());
+}
+
+// Two persons match the probe: one through another impression of the finger, one through a
+// template made from the very image pressed. Kestrel selects the better match, not the person
+// who comes first; a third person's other finger matches nobody.
+TEST_F(ControlHostTest, IdentificationSelectsTheBestOfSeveralMatchingPersons) {
+    registerControl();
+    TLumoMain host;
+    auto control = lumo::com::createInstance<ILumoMain>(CLSID_LumoMain);
+    const auto fromFile = [&](bool registration, const QString& name) {
+        const lumo::com::Bstr file((kImages + name).toStdString());
+        BSTR out = nullptr;
+        const HRESULT hr = registration ? control->GetRegTemplateFromFile(file.get(), 0, &out)
+                                        : control->GetVerTemplateFromFile(file.get(), 0, &out);
+        EXPECT_EQ(hr, S_OK) << name.toStdString();
+        return QString::fromStdString(lumo::com::Bstr::attach(out).toUtf8());
+    };
+    const QString otherImpression = fromFile(true, "101_2.png");
+    const QString sameImage = fromFile(true, "101_6.png");
+    const QString otherFinger = fromFile(true, "102_1.png");
+    const QString probe = fromFile(false, "101_6.png");
+    ASSERT_FALSE(otherImpression.isEmpty() || sameImage.isEmpty() || probe.isEmpty());
+    ASSERT_TRUE(host.MatchFinger(otherImpression, probe)) << "the first person must match too";
+    ASSERT_FALSE(host.MatchFinger(otherFinger, probe));
+
+    m_db.exec({QString("INSERT INTO TEMPLATE (USER_ID, TPL_INDEX, TPL) VALUES (1, 2, '%1')")
+                   .arg(otherImpression),
+               QString("INSERT INTO TEMPLATE (USER_ID, TPL_INDEX, TPL) VALUES (2, 5, '%1')")
+                   .arg(sameImage),
+               QString("INSERT INTO TEMPLATE (USER_ID, TPL_INDEX, TPL) VALUES (3, 1, '%1')")
+                   .arg(otherFinger)});
+    UserStore store(QStringLiteral("best-match"));
+    store.connect(m_db.path());
+    TemplateIndex index(host);
+    const TemplateIndex::Result r = index.identify(probe, store.GetAllUser(), nullptr);
+    EXPECT_EQ(r.userId, "2");
+    EXPECT_EQ(r.total, 3);
+    EXPECT_EQ(index.size(), 3);
+
+    // The better template gone, the other impression is the person found.
+    m_db.exec({"DELETE FROM TEMPLATE WHERE USER_ID=2"});
+    EXPECT_EQ(index.identify(probe, store.GetAllUser(), nullptr).userId, "1");
+    EXPECT_EQ(index.size(), 2);
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 // A scripted stand-in for the fingerprint control: records what Kestrel asks of it and gives
-// the answers a test scripted.
+// the answers a test scripted; its identification buffer matches by its MatchFinger.
 #pragma once
 
 #include <QStringList>
 #include <deque>
 
-#include "app/LumoHost.h"
+#include "tests/app/BufferedHost.h"
 
-class FakeLumoHost final : public lumo::app::LumoHost {
+class FakeLumoHost final : public BufferedHost {
 public:
     struct Script {
         std::deque<bool> registerResults;

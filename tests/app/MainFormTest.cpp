@@ -402,7 +402,7 @@ TEST_F(MainFormTest, EnrollmentWritesOneRowPerFinger) {
     EXPECT_TRUE(m_messages.empty());
 }
 
-TEST_F(MainFormTest, VerificationSelectsTheFirstMatchAndCountsTheComparisons) {
+TEST_F(MainFormTest, VerificationSelectsTheMatchingPersonAndFollowsReEnrollment) {
     std::initializer_list<Person> persons = {
         {"1001", "A"}, {"1002", "B"}, {"1003", "C"}, {"1004", "D"}};
     m_db.addPersons(persons);
@@ -414,12 +414,29 @@ TEST_F(MainFormTest, VerificationSelectsTheFirstMatchAndCountsTheComparisons) {
                     .arg(i);
     m_db.exec(rows);
     TfrmMain& w = start();
-    m_script.captureResults = {true, false};
+    auto& control = dynamic_cast<FakeLumoHost&>(*w.LumoMain());
+    m_script.captureResults = {true, true, false};
     m_script.matchingTemplate = "t3";  // third row in USER_ID order belongs to person 2
     w.tBtnVerify->click();
-    EXPECT_EQ(w.lblTotal->text(), "3/10");
+    EXPECT_EQ(w.lblTotal->text(), "10/10");  // every stored template took part
     EXPECT_EQ(w.dbedtUserID->text(), "1002");
+    EXPECT_EQ(control.buffer.size(), 10u);
     EXPECT_TRUE(m_messages.empty());
+
+    // Finger 9 of person 4 enrolled again: the next identification swaps its template and
+    // loads nothing else.
+    ASSERT_TRUE(w.qryUser().locate("UserID", "1004"));
+    m_script.registerResults = {true};
+    m_script.registerTemplates = {"t11"};
+    m_script.fingerIndexes = {9};
+    w.tbtnEnroll->click();
+    control.bufferCalls.clear();
+    m_script.matchingTemplate = "t11";
+    ASSERT_TRUE(w.qryUser().locate("UserID", "1001"));
+    w.tBtnVerify->click();
+    EXPECT_EQ(w.dbedtUserID->text(), "1004");
+    EXPECT_EQ(w.lblTotal->text(), "10/10");
+    EXPECT_EQ(control.bufferCalls, QStringList({"Remove 9", "Add 11 t11", "Identify captured"}));
 
     w.tBtnVerify->click();  // capture cancelled
     EXPECT_EQ(messageTexts(), QStringList({"Fingerprint does not exist!"}));

@@ -21,7 +21,8 @@
 #include "app/DatabaseSettings.h"
 #include "app/IncrementalLookup.h"
 #include "app/LumoHost.h"
-#include "app/TemplateScan.h"
+#include "tests/app/BufferedHost.h"
+#include "app/TemplateIndex.h"
 #include "app/UserStore.h"
 
 using namespace lumo::app;
@@ -42,7 +43,7 @@ DatabaseSettings serverSettings() {
 }
 
 // Matches a captured template with a stored one when they are equal.
-class EqualTemplates final : public LumoHost {
+class EqualTemplates final : public BufferedHost {
 public:
     void setVisible(bool) override {}
     void setIsAutoRegister(bool) override {}
@@ -283,9 +284,9 @@ TEST_P(SharedDatabase, EnrollmentAtOneDeskIsFoundAtTheOther) {
     auto b = desk("desk-b");
     b->qryUser().open();  // desk B's list is read before desk A adds anybody
     EqualTemplates control;
+    TemplateIndex index(control);  // desk B's, kept from one identification to the next
     const auto identify = [&](const QString& captured) {
-        const TemplateScan::Result r =
-            TemplateScan::firstMatch(control, captured, b->GetAllUser(), nullptr);
+        const TemplateIndex::Result r = index.identify(captured, b->GetAllUser(), nullptr);
         return r.userId.value_or(QString());
     };
     EXPECT_EQ(identify("tpl-new"), "");
