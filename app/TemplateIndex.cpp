@@ -1,7 +1,8 @@
 #include "app/TemplateIndex.h"
 
-#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QHash>
+#include <algorithm>
 
 #include "app/Dataset.h"
 #include "app/LumoHost.h"
@@ -10,12 +11,18 @@ namespace lumo::app {
 
 namespace {
 
-// Notices a changed template without keeping a copy of it; not a security measure.
-QByteArray digestOf(const QString& tpl) {
-    return QCryptographicHash::hash(tpl.toUtf8(), QCryptographicHash::Md5);
+// Notices a changed template without keeping a copy of it: two independent 64-bit hashes
+// (the rows come from the control and the desks, not from anybody choosing collisions).
+std::pair<std::size_t, std::size_t> digestOf(const QString& tpl) {
+    return {qHash(QStringView(tpl), std::size_t{0x9E3779B97F4A7C15u}),
+            qHash(QStringView(tpl), std::size_t{0xC2B2AE3D27D4EB4Fu})};
 }
 
 }  // namespace
+
+std::size_t TemplateIndex::RowKeyHash::operator()(const RowKey& key) const noexcept {
+    return qHash(key.userId, key.digest.first);
+}
 
 TemplateIndex::TemplateIndex(LumoHost& control) : m_control(control) {}
 
@@ -45,7 +52,7 @@ void TemplateIndex::update(Dataset& templates, const Progress& progress,
 
     // Rows beyond what the index holds for their key are to be added; keys with fewer rows
     // than the index holds lose the surplus.
-    std::map<RowKey, int> seen;
+    std::unordered_map<RowKey, int, RowKeyHash> seen;
     std::vector<std::pair<RowKey, QString>> toAdd;
     templates.first();
     while (!templates.eof()) {
@@ -57,18 +64,23 @@ void TemplateIndex::update(Dataset& templates, const Progress& progress,
         templates.next();
     }
 
+    std::vector<int> gone;
     for (auto it = m_rows.begin(); it != m_rows.end();) {
         Entries& entries = it->second;
         const auto now = seen.find(it->first);
         const int keep = now == seen.end() ? 0 : now->second;
         while (entries.count() > keep && entries.refused > 0) --entries.refused;
         while (entries.count() > keep) {
-            const int id = entries.ids.back();
-            m_control.RemoveRegTemplateFromBuffer(handle, id);
+            gone.push_back(entries.ids.back());
             entries.ids.pop_back();
-            m_userOf.erase(id);
         }
         it = entries.count() == 0 ? m_rows.erase(it) : std::next(it);
+    }
+    // Oldest first, so that the calls do not depend on the order of the table.
+    std::sort(gone.begin(), gone.end());
+    for (const int id : gone) {
+        m_userOf.erase(id);
+        m_control.RemoveRegTemplateFromBuffer(handle, id);
     }
 
     QElapsedTimer sinceShown;
@@ -81,7 +93,7 @@ void TemplateIndex::update(Dataset& templates, const Progress& progress,
         // The status is 0 when the control refused the template and showed why.
         if (m_control.AddRegTemplateToBuffer(handle, id, tpl) > 0) {
             entries.ids.push_back(id);
-            m_userOf.emplace(id, key.first);
+            m_userOf.emplace(id, key.userId);
         } else {
             ++entries.refused;
         }

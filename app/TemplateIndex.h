@@ -10,8 +10,8 @@
 // (USER_ID and TPL): rows that are new or whose template changed since the last call are
 // added, rows that are gone are removed. So the first identification loads every template,
 // later ones only what was enrolled, re-enrolled or deleted meanwhile, at this desk or at
-// another desk sharing the database. Each row is known by its person and a digest of its
-// template text, so the index keeps no copy of the templates.
+// another desk sharing the database. Each row is known by its person and a 128-bit digest of
+// its template text, so the index keeps no copy of the templates.
 //
 // The progress callback gets the number of templates loaded so far and the number to load,
 // at most every `progressInterval` and always after the last one; an identification ends
@@ -21,11 +21,9 @@
 // before stays loaded. GUI thread only (the control is called on it).
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <chrono>
 #include <functional>
-#include <map>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -65,7 +63,14 @@ public:
     int size() const { return static_cast<int>(m_userOf.size()); }
 
 private:
-    using RowKey = std::pair<QString, QByteArray>;  // USER_ID, digest of TPL
+    struct RowKey {
+        QString userId;
+        std::pair<std::size_t, std::size_t> digest;  // of TPL
+        bool operator==(const RowKey&) const = default;
+    };
+    struct RowKeyHash {
+        std::size_t operator()(const RowKey& key) const noexcept;
+    };
 
     int buffer();
 
@@ -78,7 +83,7 @@ private:
         int refused = 0;       // rows the control would not take
         int count() const { return static_cast<int>(ids.size()) + refused; }
     };
-    std::map<RowKey, Entries> m_rows;
+    std::unordered_map<RowKey, Entries, RowKeyHash> m_rows;
     std::unordered_map<int, QString> m_userOf;
 };
 
