@@ -10,7 +10,8 @@
 // of one identification (rows read, buffer brought in step, probe identified), the share of
 // genuine presses (another impression of a stored finger) that find their person (and how many
 // of the same pairs MatchFinger accepts one to one) and of strangers' presses that find
-// anybody, and the median time of one MatchFinger through the control.
+// anybody, and the median time of one MatchFinger through the control, with one capture
+// against many rows and with a new capture each call.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -234,14 +235,24 @@ int main(int argc, char** argv) {
     }
     std::printf("of which rows read and found unchanged: median %.1f ms\n", median(inStep));
 
-    std::vector<double> matchTimes;
-    const QString stranger = press(kFirstStranger, 3);
+    // One capture against many rows, one call each (the capture stays prepared), and a
+    // different capture from the call before (the two alternate).
+    std::vector<double> sameCapture;
+    std::vector<double> newCapture;
+    const QString captures[2] = {press(kFirstStranger, 3), press(kFirstStranger + 1, 3)};
     rows.first();
     for (int i = 0; i < std::min(count, 200); ++i, rows.next()) {
+        const QString tpl = rows.text("TPL");
         clock.restart();
-        host.MatchFinger(rows.text("TPL"), stranger);
-        matchTimes.push_back(clock.nsecsElapsed() / 1e3);
+        host.MatchFinger(tpl, captures[0]);
+        sameCapture.push_back(clock.nsecsElapsed() / 1e3);
+        clock.restart();
+        host.MatchFinger(tpl, captures[1]);
+        newCapture.push_back(clock.nsecsElapsed() / 1e3);
     }
-    std::printf("one MatchFinger through the control: median %.1f us\n", median(matchTimes));
+    std::printf(
+        "one MatchFinger through the control: median %.1f us with the same capture, "
+        "%.1f us with a new capture each call\n",
+        median(sameCapture), median(newCapture));
     return 0;
 }

@@ -156,7 +156,7 @@ bool FPEngine::MatchTemplateStrings(std::string& regTemplate, const std::string&
                                     bool learning, bool& changed) {
     changed = false;
     OneToOneResult result =
-        matchTemplateTexts(regTemplate, verTemplate, m_oneToOneThreshold, learning);
+        m_oneToOne.match(regTemplate, verTemplate, m_oneToOneThreshold, learning);
     if (result.updatedRegistration) {
         regTemplate = std::move(*result.updatedRegistration);
         changed = true;

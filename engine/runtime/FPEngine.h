@@ -41,6 +41,7 @@
 #include "engine/runtime/EngineSettings.h"
 #include "engine/runtime/PressHandling.h"
 #include "engine/runtime/TemplateCache.h"
+#include "engine/runtime/TemplateConversions.h"
 #include "engine/sensor/ISensor.h"
 
 namespace lumo::engine {
@@ -192,6 +193,7 @@ private:
     std::vector<std::unique_ptr<ISensor>> m_retiredSensors;
 
     PressHandling m_presses;
+    OneToOneMatcher m_oneToOne;
     TemplateCache m_cache;
     CardPort m_cards;
 };

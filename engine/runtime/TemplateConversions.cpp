@@ -49,16 +49,32 @@ std::string textOfCardTemplate(const TemplateValue& cardTemplate) {
     return TemplateForms::toText(TemplateForms::decode(cardTemplate));
 }
 
-OneToOneResult matchTemplateTexts(const std::string& regTemplate, const std::string& verTemplate,
-                                  int threshold, bool learning) {
+OneToOneMatcher::PreparedVerification& OneToOneMatcher::prepared(const std::string& verTemplate) {
+    if (!m_verification || m_verification->text != verTemplate) {
+        m_verification.reset();
+        Template decoded = decodeTemplateText(verTemplate, "Verification template");
+        Matcher matcher{MatchTemplate(decoded.features)};
+        m_verification.emplace(
+            PreparedVerification{verTemplate, std::move(decoded), std::move(matcher)});
+    }
+    return *m_verification;
+}
+
+OneToOneResult OneToOneMatcher::match(const std::string& regTemplate,
+                                      const std::string& verTemplate, int threshold,
+                                      bool learning) {
     Template reg = decodeTemplateText(regTemplate, "Registration template");
-    const Template ver = decodeTemplateText(verTemplate, "Verification template");
-    const float score = matchScore(ver.features, reg.features);
+    PreparedVerification& ver = prepared(verTemplate);
+    // The same roles as matchScore(): the verification is the probe when it compares as one.
+    const MatchTemplate regPrepared(reg.features);
+    const float score = comparesAsProbe(ver.decoded.features, reg.features)
+                            ? ver.matcher.match(regPrepared)
+                            : Matcher(regPrepared).match(ver.matcher.probe());
     OneToOneResult result;
     result.match = score >= static_cast<float>(threshold);
     if (result.match && learning) {
         FeatureSet updated = reg.features;
-        if (learn(updated, ver.features)) {
+        if (learn(updated, ver.decoded.features)) {
             reg.features = std::move(updated);
             result.updatedRegistration = TemplateForms::toText(reg);
         }

@@ -4,13 +4,15 @@
 // Template strings are read in every generation and form (TemplateForms.h); a blank string is
 // an error of its own. Every function answers its result or throws TemplateError with a
 // message for a person; decodeTemplateText puts the role of the string ("Registration
-// template: ") before the message when one is given. Stateless; any thread.
+// template: ") before the message when one is given. The functions are stateless and may run
+// on any thread; a OneToOneMatcher belongs to one thread.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "engine/IFPEngine.h"
+#include "engine/match/Matcher.h"
 #include "engine/template/Template.h"
 
 namespace lumo::engine {
@@ -30,8 +32,24 @@ struct OneToOneResult {
     std::optional<std::string> updatedRegistration;
 };
 
-// A match is a score of at least threshold.
-OneToOneResult matchTemplateTexts(const std::string& regTemplate, const std::string& verTemplate,
-                                  int threshold, bool learning);
+// One-to-one comparison of template strings; a match is a score of at least threshold. The
+// last verification template stays decoded and prepared, so that a host comparing one capture
+// with many stored templates, one call each, pays for the capture once. The score is the
+// symmetric matchScore() of the two, whichever is prepared.
+class OneToOneMatcher {
+public:
+    OneToOneResult match(const std::string& regTemplate, const std::string& verTemplate,
+                         int threshold, bool learning);
+
+private:
+    struct PreparedVerification {
+        std::string text;
+        Template decoded;
+        Matcher matcher;  // over the verification template, for when it is the probe
+    };
+    PreparedVerification& prepared(const std::string& verTemplate);
+
+    std::optional<PreparedVerification> m_verification;
+};
 
 }  // namespace lumo::engine

@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "RuntimeTestSupport.h"
+#include "engine/match/Matcher.h"
+#include "engine/runtime/TemplateConversions.h"
 #include "engine/synth/SyntheticFeatures.h"
 #include "engine/template/TemplateForms.h"
 
@@ -114,6 +116,37 @@ TEST_F(EngineTemplates, ConversionsRoundTrip) {
     const std::string fromCard = engine.CardTemplateToText(card);
     EXPECT_FALSE(fromCard.empty());
     EXPECT_TRUE(match(fromCard, ver(print("103_2"))));
+}
+
+TEST_F(EngineTemplates, OneCaptureAgainstManyStoredTemplatesDecidesAsSeparateComparisons) {
+    // One verification template kept between calls gives every stored template the decision of
+    // the symmetric score, whichever of the pair is the smaller (and so the probe); another
+    // capture in between, or a damaged one, changes nothing for the next.
+    std::vector<std::string> stored;
+    for (const char* name : {"101_1", "101_3", "102_1", "103_1", "104_2", "101_5", "105_1"})
+        stored.push_back(reg(print(name)));
+    const std::string capture = ver(print("101_2"));
+    const std::string other = ver(print("103_4"));
+    const auto expected = [](const std::string& regText, const std::string& verText) {
+        const float score =
+            matchScore(decodeTemplateText(regText).features, decodeTemplateText(verText).features);
+        return score >= kDefaultMatchThreshold;
+    };
+    int asProbe = 0;
+    for (const std::string& regText : stored) {
+        SCOPED_TRACE(regText.substr(0, 16));
+        asProbe += comparesAsProbe(decodeTemplateText(capture).features,
+                                   decodeTemplateText(regText).features);
+        EXPECT_EQ(match(regText, capture), expected(regText, capture));
+        EXPECT_EQ(match(regText, other), expected(regText, other));
+        EXPECT_ANY_THROW(match(regText, "damaged"));
+        EXPECT_EQ(match(regText, capture), expected(regText, capture));
+    }
+    // Both roles were taken by the kept capture.
+    EXPECT_GT(asProbe, 0);
+    EXPECT_LT(asProbe, static_cast<int>(stored.size()));
+    EXPECT_TRUE(match(stored[0], capture));
+    EXPECT_FALSE(match(stored[2], capture));
 }
 
 TEST_F(EngineTemplates, LearningUpdatesTheRegistrationOnlyOnAMatch) {
