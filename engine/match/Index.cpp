@@ -127,10 +127,14 @@ bool Index::add(int id, const FeatureSet& features)
     Entry e;
     e.id = id;
     e.edges = static_cast<std::uint32_t>(edges.size());
-    // Copied rather than moved: a copy's buffers hold no spare capacity, which the template's
-    // growing edge list otherwise leaves behind (a good part of its memory).
-    const MatchTemplate prepared = m_scorer->prepare(matchable);
-    e.prepared = prepared;
+    e.width = static_cast<std::uint16_t>(matchable.width);
+    e.height = static_cast<std::uint16_t>(matchable.height);
+    e.resolution = matchable.resolution;
+    e.quality = matchable.quality;
+    e.minutiae.reserve(matchable.minutiae.size());
+    for (const Minutia& m : matchable.minutiae)
+        e.minutiae.push_back({static_cast<std::uint16_t>(m.x), static_cast<std::uint16_t>(m.y), m.angle,
+                              m.type, m.quality});
 
     // The new slot counts as dead until it is complete, so running out of memory on the way
     // leaves the old entry in place and only a dead slot behind.
@@ -142,7 +146,7 @@ bool Index::add(int id, const FeatureSet& features)
     if (!added) {
         Entry& old = m_entries[it->second];
         old.alive = false;
-        old.prepared = MatchTemplate();
+        std::vector<StoredMinutia>().swap(old.minutiae);
         it->second = slot;
     } else {
         --m_dead;
@@ -158,12 +162,24 @@ bool Index::remove(int id)
     if (it == m_slotOf.end()) return false;
     Entry& e = m_entries[it->second];
     e.alive = false;
-    e.prepared = MatchTemplate();
+    std::vector<StoredMinutia>().swap(e.minutiae);
     m_slotOf.erase(it);
     ++m_dead;
     // Dead slots cost votes and memory; squeeze them out once they outnumber the living.
     if (m_dead > 1024 && m_dead > m_slotOf.size()) compact();
     return true;
+}
+
+FeatureSet Index::Entry::features() const
+{
+    FeatureSet f;
+    f.width = width;
+    f.height = height;
+    f.resolution = resolution;
+    f.quality = quality;
+    f.minutiae.reserve(minutiae.size());
+    for (const StoredMinutia& m : minutiae) f.minutiae.push_back({m.x, m.y, m.angle, m.type, m.quality});
+    return f;
 }
 
 void Index::clear()
@@ -281,22 +297,11 @@ std::vector<Index::Ranked> Index::preFilter(const FeatureSet& probe, std::size_t
 
 namespace {
 
-// Heap bytes of a prepared template (its buffers; the object itself lives in the entry). Each
-// buffer also costs the allocator about 16 bytes.
-std::size_t heapBytes(const MatchTemplate& t)
+// Heap bytes of a vector's buffer; each buffer also costs the allocator about 16 bytes.
+template <typename T>
+std::size_t heapBytes(const std::vector<T>& v)
 {
-    constexpr std::size_t kBlock = 16;
-    std::size_t bytes = 0;
-    auto add = [&](std::size_t n, std::size_t size) {
-        if (n > 0) bytes += n * size + kBlock;
-    };
-    add(t.features().minutiae.capacity(), sizeof(Minutia));
-    add(t.minutiae().capacity(), sizeof(MatchTemplate::MinutiaPoint));
-    add(t.edges().capacity(), sizeof(MatchTemplate::Edge));
-    if (t.size() > 0) add(t.size() + 1, sizeof(std::size_t));  // edge starts
-    add(t.hull().capacity(), sizeof(MatchTemplate::Point));
-    add(t.hullInverseLengths().capacity(), sizeof(float));
-    return bytes;
+    return v.capacity() == 0 ? 0 : v.capacity() * sizeof(T) + 16;
 }
 
 }  // namespace
@@ -304,8 +309,8 @@ std::size_t heapBytes(const MatchTemplate& t)
 std::size_t Index::memoryBytes() const
 {
     std::size_t bytes = m_entries.capacity() * sizeof(Entry) + m_postings.capacity() * sizeof(std::vector<std::uint32_t>);
-    for (const Entry& e : m_entries) bytes += heapBytes(e.prepared);
-    for (const auto& list : m_postings) bytes += list.capacity() * sizeof(std::uint32_t);
+    for (const Entry& e : m_entries) bytes += heapBytes(e.minutiae);
+    for (const auto& list : m_postings) bytes += heapBytes(list);
     // Hash map nodes: key, value and about two pointers each.
     bytes += m_slotOf.size() * (sizeof(int) + sizeof(std::uint32_t) + 2 * sizeof(void*));
     return bytes;
@@ -329,7 +334,7 @@ IdentifyResult Index::identify(const FeatureSet& probe, float threshold) const
     runOnThreads(threads, [&](int) {
         const std::unique_ptr<IndexScorer::Session> session = m_scorer->begin(probe);
         for (std::size_t i = next++; i < ranked.size(); i = next++)
-            scores[i] = session->score(m_entries[ranked[i].slot].prepared);
+            scores[i] = session->score(m_scorer->prepare(m_entries[ranked[i].slot].features()));
     });
     result.compared = static_cast<int>(ranked.size());
     std::size_t bestIndex = 0;

@@ -5,12 +5,13 @@
 // minutia-pair edges in an inverted index of every stored print's edges (votes count only
 // when they agree on one turn of the finger) and ranks the prints; the best
 // IndexParams::candidates of them are then compared in full by the scorer (by default the
-// engine's Matcher). Every stored print is prepared for the scorer once, when it is added
-// (IndexScorer::prepare), so an identification prepares only the probe. Both steps run on
-// IndexParams::threads threads. Designed for 100,000 stored prints answering in well under a
-// second on two cores (bench/fpindexbench measures it). Memory is dominated by the prepared
-// templates (mostly their neighbour edges): with the engine's matcher about 240 bytes per
-// stored minutia all told, 9.3 KB for a print of 38 minutiae; memoryBytes() counts it.
+// engine's Matcher). A stored print is kept as its bare minutiae (12 bytes each) and prepared
+// for the scorer (IndexScorer::prepare) only when it is among the candidates of an
+// identification: a prepared template costs about twenty times the memory, and preparing the
+// candidates takes a small part of comparing them. Both steps run on IndexParams::threads
+// threads. Designed for 100,000 stored prints answering in well under a second on two cores
+// (bench/fpindexbench measures it), in about 1.5 KB per print of 38 minutiae, most of it the
+// pre-filter's postings; memoryBytes() counts it.
 //
 //   Index index;
 //   index.add(17, features);
@@ -71,18 +72,29 @@ public:
     // The stored print the probe matches best with a score of at least threshold.
     IdentifyResult identify(const FeatureSet& probe, float threshold) const;
 
-    // Bytes held for the stored prints (entries, prepared templates, postings), for benchmarks.
+    // Bytes held for the stored prints (entries, their minutiae, postings), for benchmarks.
     std::size_t memoryBytes() const;
 
     // The pre-filter's ranking alone, best first (ids), at most `count`; for tests and tuning.
     std::vector<int> rank(const FeatureSet& probe, std::size_t count) const;
 
 private:
+    // A minutia as stored: what matching reads of it, exactly (positions were checked to fit).
+    struct StoredMinutia {
+        std::uint16_t x = 0, y = 0;
+        float angle = 0;
+        MinutiaType type = MinutiaType::Other;
+        std::uint8_t quality = 0;
+    };
     struct Entry {
         int id = 0;
         std::uint32_t edges = 0;  // pre-filter edges, for the normalisation of votes
         bool alive = false;
-        MatchTemplate prepared;   // empty once the entry is dead
+        std::uint16_t width = 0, height = 0;
+        int resolution = 0, quality = 0;
+        std::vector<StoredMinutia> minutiae;  // the matchable ones; empty once the entry is dead
+
+        FeatureSet features() const;
     };
     struct Edge {
         std::uint32_t key;

@@ -220,7 +220,7 @@ public:
     mutable int sessions = 0;
     mutable std::set<std::thread::id> threads;
     mutable std::atomic<int> scored{0};
-    mutable int prepared = 0;
+    mutable std::atomic<int> prepared{0};
 };
 
 TEST(Index, BestScoreAboveTheThresholdWinsOnTwoThreads)
@@ -235,12 +235,12 @@ TEST(Index, BestScoreAboveTheThresholdWinsOnTwoThreads)
         f.minutiae[0].x = i == 33 ? 200 : 100;
         index.add(i, f);
     }
-    EXPECT_EQ(scorer->prepared, 60);
+    // Stored prints are prepared only as candidates, once for each comparison.
+    EXPECT_EQ(scorer->prepared, 0);
     const IdentifyResult r = index.identify(probe, 10.0f);
     EXPECT_EQ(r.compared, 40);
     EXPECT_EQ(scorer->scored, 40);
-    // Stored prints are prepared when they are added, never again for a probe.
-    EXPECT_EQ(scorer->prepared, 60);
+    EXPECT_EQ(scorer->prepared, 40);
     EXPECT_EQ(scorer->sessions, 2);
     EXPECT_EQ(scorer->threads.size(), 2u);
     // Entry 33 is among the candidates when it ties with the rest, since the ranking breaks
@@ -254,7 +254,7 @@ TEST(Index, BestScoreAboveTheThresholdWinsOnTwoThreads)
 
 // The index's answer is exactly the matcher's: the best 1:1 score over the candidates the
 // pre-filter ranks, the first of them on a tie, on one thread as on two, for genuine presses and
-// unknown fingers, also after prints were replaced and removed (their prepared templates must
+// unknown fingers, also after prints were replaced and removed (their stored minutiae must
 // follow the ids).
 TEST(Index, AnswersExactlyAsTheMatcherOverItsCandidates)
 {
@@ -317,21 +317,28 @@ TEST(Index, AnswersExactlyAsTheMatcherOverItsCandidates)
     EXPECT_LT(genuineAccepted, genuineBest);
 }
 
-// Removing or replacing a print gives its prepared template back at once (the pre-filter's
-// postings of dead entries wait for the next compaction, and they are small).
-TEST(Index, RemovedAndReplacedPrintsReleaseTheirPreparedTemplates)
+// Removing or replacing a print gives its minutiae back at once (the pre-filter's postings of
+// dead entries wait for the next compaction).
+TEST(Index, RemovedAndReplacedPrintsReleaseTheirMinutiae)
 {
+    // What a stored minutia takes at the least: two positions, a direction, type and quality.
+    constexpr std::size_t kMinutiaBytes = 10;
     Index distinct, replaced;
     // What an empty index holds (the heads of its posting lists).
     const std::size_t empty = distinct.memoryBytes();
+    std::size_t minutiae = 0, lastPrint = 0, evenPrints = 0;
     for (int f = 0; f < 100; ++f) {
-        distinct.add(f, enrolled(f));
-        replaced.add(1, enrolled(f));
+        const FeatureSet print = enrolled(f);
+        distinct.add(f, print);
+        replaced.add(1, print);
+        minutiae += print.minutiae.size();
+        lastPrint = print.minutiae.size();
+        if (f % 2 == 0) evenPrints += print.minutiae.size();
     }
     const std::size_t full = distinct.memoryBytes() - empty;
-    EXPECT_LT(replaced.memoryBytes() - empty, full * 35 / 100);
+    EXPECT_LE(replaced.memoryBytes() - empty, full - (minutiae - lastPrint) * kMinutiaBytes);
     for (int f = 0; f < 100; f += 2) distinct.remove(f);
-    EXPECT_LT(distinct.memoryBytes() - empty, full * 75 / 100);
+    EXPECT_LE(distinct.memoryBytes() - empty, full - evenPrints * kMinutiaBytes);
     distinct.clear();
     EXPECT_EQ(distinct.memoryBytes(), empty);
 }
