@@ -5,6 +5,9 @@
 #include "engine/card/DumpCardReader.h"
 #include "engine/runtime/ScannerWindowStarter.h"
 #include "engine/sensor/VirtualSensor.h"
+#ifdef LUMO_HAVE_LIBFPRINT
+#include "engine/sensor/LibfprintSensor.h"
+#endif
 
 namespace lumo::engine {
 
@@ -16,6 +19,14 @@ std::unique_ptr<ISensor> makeVirtualSensor(const EngineSettings& settings) {
     if (!settings.sensorSN.empty()) options.serialNumber = settings.sensorSN;
     return std::make_unique<VirtualSensor>(options);
 }
+
+#ifdef LUMO_HAVE_LIBFPRINT
+std::unique_ptr<ISensor> makeLibfprintSensor(const EngineSettings& settings) {
+    LibfprintSensor::Options options;
+    options.index = settings.sensorIndex;
+    return std::make_unique<LibfprintSensor>(options);
+}
+#endif
 
 // "a, b or c" of the offered rows.
 template <typename Row>
@@ -51,8 +62,13 @@ const std::vector<SensorBackend>& sensorBackends() {
          [](const EngineSettings& settings) { startScannerWindowOnce(settings); }, true},
         {"none", nullptr, StartNoSensor, nullptr, true},
         {"nodriver", nullptr, StartNoDriver, nullptr, true},
+#ifdef LUMO_HAVE_LIBFPRINT
+        // Real scanners that give images, through libfprint.
+        {"libfprint", makeLibfprintSensor, StartOk, nullptr, true},
+#else
         // Real scanners through libfprint: not in this build, so their driver is missing.
         {"libfprint", nullptr, StartNoDriver, nullptr, false},
+#endif
     };
     return rows;
 }

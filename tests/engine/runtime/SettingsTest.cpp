@@ -53,6 +53,29 @@ TEST_F(Settings, ValuesAreReadByTheirNames) {
     EXPECT_EQ(EngineSettings::fromRegistry().sensor, "virtual");
 }
 
+TEST_F(Settings, SensorIndexIsACountFromZero) {
+    EXPECT_EQ(EngineSettings::fromRegistry().sensorIndex, 0);
+    const struct {
+        const char* value;
+        int index;  // -1: refused
+    } cases[] = {{" 2 ", 2}, {"0", 0}, {"", 0}, {"-1", -1}, {"two", -1}, {"1x", -1},
+                 {"99999999999", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        set("SensorIndex", c.value);
+        if (c.index >= 0) {
+            EXPECT_EQ(EngineSettings::fromRegistry().sensorIndex, c.index);
+        } else {
+            try {
+                EngineSettings::fromRegistry();
+                ADD_FAILURE() << "no error";
+            } catch (const EngineError& e) {
+                EXPECT_NE(std::string(e.what()).find("SensorIndex"), std::string::npos) << e.what();
+            }
+        }
+    }
+}
+
 TEST_F(Settings, TheEngineFollowsTheRegistry) {
     FPEngine engine;  // settings from the registry layer
     set("Sensor", "none");
