@@ -74,8 +74,8 @@ bool PressHandling::process(const SensorPress& press) {
     if (!press.image) {
         if (!press.error.empty()) qWarning("fingerprint engine: %s", press.error.c_str());
         // A press without an image is never good, whatever code its sensor gave.
-        const int quality = press.failedQuality > 0 ? press.failedQuality
-                                                    : static_cast<int>(ImageQuality::Empty);
+        const int quality =
+            press.failedQuality > 0 ? press.failedQuality : static_cast<int>(ImageQuality::Empty);
         raise(m_events.featureInfo, quality);
         return false;
     }

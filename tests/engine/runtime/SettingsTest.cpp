@@ -58,8 +58,8 @@ TEST_F(Settings, SensorIndexIsACountFromZero) {
     const struct {
         const char* value;
         int index;  // -1: refused
-    } cases[] = {{" 2 ", 2}, {"0", 0}, {"", 0}, {"-1", -1}, {"two", -1}, {"1x", -1},
-                 {"99999999999", -1}};
+    } cases[] = {{" 2 ", 2}, {"0", 0},           {"", 0}, {"-1", -1}, {"two", -1},
+                 {"1x", -1}, {"99999999999", -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
         set("SensorIndex", c.value);
