@@ -28,6 +28,21 @@ std::unique_ptr<ISensor> makeLibfprintSensor(const EngineSettings& settings) {
 }
 #endif
 
+// The first scanner libfprint has that gives images, else the virtual scanner.
+std::unique_ptr<ISensor> makeAutoSensor(const EngineSettings& settings) {
+#ifdef LUMO_HAVE_LIBFPRINT
+    for (const LibfprintDevice& device : listLibfprintDevices()) {
+        if (device.canCapture) return makeLibfprintSensor(settings);
+    }
+#endif
+    return makeVirtualSensor(settings);
+}
+
+// The virtual scanner's window, beside the program; a real scanner needs none.
+void startWindowOfVirtualSensor(const EngineSettings& settings, ISensor& sensor) {
+    if (dynamic_cast<VirtualSensor*>(&sensor)) startScannerWindowOnce(settings);
+}
+
 // "a, b or c" of the offered rows.
 template <typename Row>
 std::string offeredNames(const std::vector<Row>& rows) {
@@ -57,9 +72,10 @@ const Row& rowNamed(const std::vector<Row>& rows, const std::string& name, const
 
 const std::vector<SensorBackend>& sensorBackends() {
     static const std::vector<SensorBackend> rows = {
+        // A real scanner when one is connected, else the virtual one.
+        {"auto", makeAutoSensor, StartOk, startWindowOfVirtualSensor, true},
         // The virtual scanner, fed from a folder; its window starts beside the program.
-        {"virtual", makeVirtualSensor, StartOk,
-         [](const EngineSettings& settings) { startScannerWindowOnce(settings); }, true},
+        {"virtual", makeVirtualSensor, StartOk, startWindowOfVirtualSensor, true},
         {"none", nullptr, StartNoSensor, nullptr, true},
         {"nodriver", nullptr, StartNoDriver, nullptr, true},
 #ifdef LUMO_HAVE_LIBFPRINT

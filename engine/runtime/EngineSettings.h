@@ -2,9 +2,10 @@
 // HKEY_LOCAL_MACHINE\SOFTWARE\FPEngine. Every value is optional; a missing or empty one takes
 // its default, so an installation needs none of them.
 //
-//   Sensor      "virtual" (default), "none" (no scanner), "nodriver" (driver missing),
-//               "libfprint" (a real scanner that gives images; a build without libfprint
-//               reports a missing driver)
+//   Sensor      "auto" (default: the first real scanner that gives images when one is
+//               connected, else the virtual sensor), "virtual", "none" (no scanner),
+//               "nodriver" (driver missing), "libfprint" (a real scanner that gives images,
+//               none connected = no scanner; a build without libfprint reports a missing driver)
 //   SensorIndex which of the connected image-giving scanners "libfprint" opens, counted from 0
 //               (default 0); a value that is not a number is an error
 //   SensorFeed  the virtual sensor's feed folder (default: see defaultFeedFolder())
@@ -35,7 +36,7 @@ namespace lumo::engine {
 struct EngineSettings {
     static constexpr const char* kRegistryKey = "SOFTWARE\\FPEngine";
 
-    std::string sensor = "virtual";
+    std::string sensor = "auto";
     std::string sensorFeed;
     std::string sensorSN;
     int sensorIndex = 0;

@@ -29,7 +29,7 @@ protected:
 
 TEST_F(Settings, DefaultsNeedNoRegistry) {
     const EngineSettings s = EngineSettings::fromRegistry();
-    EXPECT_EQ(s.sensor, "virtual");
+    EXPECT_EQ(s.sensor, "auto");
     EXPECT_EQ(s.cardModule, "simulated");
     EXPECT_EQ(s.sensorFeed, "");
     EXPECT_EQ(s.sensorSN, "");
@@ -50,7 +50,7 @@ TEST_F(Settings, ValuesAreReadByTheirNames) {
     EXPECT_EQ(s.cardModule, "none");
     EXPECT_EQ(s.cardDump, (temp / "a card.mfd").string());
     set("Sensor", "");
-    EXPECT_EQ(EngineSettings::fromRegistry().sensor, "virtual");
+    EXPECT_EQ(EngineSettings::fromRegistry().sensor, "auto");
 }
 
 TEST_F(Settings, SensorIndexIsACountFromZero) {
