@@ -3,7 +3,8 @@
 # (FP_VIRTUAL_IMAGE, a socket of this test) behind the engine with Sensor=libfprint, driven by
 # lumoctl. The sensor starts, names its device, a verification capture through the dialog
 # matches a registration made from another impression of the same finger and not another
-# finger, and without a device the sensor is reported as not connected.
+# finger, an enrollment of four presses through the dialog makes a registration of the finger,
+# and without a device the sensor is reported as not connected.
 #
 # The test plays the scanner: it sends an image over the driver's socket (two native int32
 # values, width and height, then the grey pixels) until lumoctl ends. libfprint drops an image
@@ -44,29 +45,40 @@ check() {  # check NAME EXPECTED ACTUAL
 }
 lumo() { "$bin/lumoctl" "$@" 2>"$work/err"; }
 
-# press IMAGE PID: sends the image to the virtual scanner every second while process PID runs.
+# press PID IMAGE...: sends the images in turn to the virtual scanner, one a second, while
+# process PID runs.
 press() {
-  convert "$1" -depth 8 "gray:$work/press.raw" || return 1
-  local size
-  size=$(identify -format '%w %h' "$1") || return 1
-  # shellcheck disable=SC2086
-  python3 - "$FP_VIRTUAL_IMAGE" "$work/press.raw" $size "$2" <<'PY'
+  local pid=$1 n=0 image args=()
+  shift
+  for image in "$@"; do
+    convert "$image" -depth 8 "gray:$work/press$n.raw" || return 1
+    # shellcheck disable=SC2207
+    args+=("$work/press$n.raw" $(identify -format '%w %h' "$image")) || return 1
+    n=$((n + 1))
+  done
+  python3 - "$FP_VIRTUAL_IMAGE" "$pid" "${args[@]}" <<'PY'
 import os, socket, struct, sys, time
-path, raw, width, height, pid = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
-pixels = open(raw, "rb").read()
-assert len(pixels) == width * height
+path, pid, rest = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
+images = []
+for i in range(0, len(rest), 3):
+    pixels = open(rest[i], "rb").read()
+    width, height = int(rest[i + 1]), int(rest[i + 2])
+    assert len(pixels) == width * height
+    images.append(struct.pack("=ii", width, height) + pixels)
 def running():
     try:
         os.kill(pid, 0)
         return True
     except OSError:
         return False
+n = 0
 while running():
     if os.path.exists(path):
         try:
             with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
                 s.connect(path)
-                s.sendall(struct.pack("=ii", width, height) + pixels)
+                s.sendall(images[n % len(images)])
+                n += 1
                 time.sleep(0.2)
         except OSError:
             pass
@@ -88,7 +100,7 @@ other=$(lumo "call GetRegTemplateFromFile $data/107_1.png 500")
 [[ -n $reg && -n $other ]] || { echo "FAIL: templates from files: $(cat "$work/err")"; exit 1; }
 timeout 120 "$bin/lumoctl" "call GetVerTemplate" "get VerifyTemplate" >"$work/out" 2>"$work/err" &
 pid=$!
-press "$data/103_5.png" "$pid" &
+press "$pid" "$data/103_5.png" &
 sender=$!
 wait "$pid"
 wait "$sender"
@@ -100,6 +112,25 @@ if [[ -z $ver ]]; then
 else
   check "same finger" "true" "$(lumo "call MatchFinger $reg $ver")"
   check "other finger" "false" "$(lumo "call MatchFinger $other $ver")"
+fi
+
+# An enrollment of four presses through the enrollment dialog gives a registration template of
+# the finger.
+timeout 180 "$bin/lumoctl" "put EnrollCount 4" "put DefaultRegFinger 2" "put IsAutoRegister 1" \
+  "call Register" "get RegisterTemplate" >"$work/out" 2>"$work/err" &
+pid=$!
+press "$pid" "$data/103_2.png" "$data/103_3.png" "$data/103_4.png" "$data/103_6.png" &
+sender=$!
+wait "$pid"
+wait "$sender"
+check "enrollment" "true" "$(sed -n 1p "$work/out")"
+enrolled=$(sed -n 2p "$work/out")
+if [[ -z $enrolled || -z ${ver:-} ]]; then
+  echo "FAIL: no registration template: $(cat "$work/err")"
+  failures=$((failures + 1))
+else
+  check "enrolled: same finger" "true" "$(lumo "call MatchFinger $enrolled $ver")"
+  check "enrolled: other finger" "false" "$(lumo "call MatchFinger $enrolled $other")"
 fi
 
 # No device: the scanner is not connected.
