@@ -29,6 +29,7 @@ struct SensorPress {
     std::optional<GrayImage> image;  // empty when the frame could not be read
     std::string error;               // why, when there is no image (a hint for the user)
     int failedQuality = 1;           // the quality code of a press without image (1 no print)
+    bool fault = false;              // the scanner failed (error says what to do), not a poor press
     std::string source;              // where the press came from (a file name), for messages
 };
 

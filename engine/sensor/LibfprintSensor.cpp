@@ -258,9 +258,11 @@ void onCaptured(GObject* source, GAsyncResult* result, gpointer data) {
     } else if (g_error_matches(error, FP_DEVICE_ERROR, FP_DEVICE_ERROR_REMOVED)) {
         press.error = "The fingerprint scanner " + session->deviceText +
                       " was unplugged: plug it in again and start the scanner again.";
+        press.fault = true;
         again = false;
     } else {
         ++session->failuresInRow;
+        press.fault = true;
         press.error = "The fingerprint scanner " + session->deviceText +
                       " reported an error: " + messageOf(error) + ".";
         if (session->failuresInRow >= kMaxFailuresInRow) {

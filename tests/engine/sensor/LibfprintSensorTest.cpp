@@ -160,6 +160,7 @@ TEST_F(LibfprintCapture, RetryOutcomesArePoorPressesWithAHint) {
         ASSERT_TRUE(press.has_value());
         EXPECT_FALSE(press->image.has_value());
         EXPECT_EQ(press->failedQuality, c.quality);
+        EXPECT_FALSE(press->fault);
         EXPECT_NE(press->error.find(c.hint), std::string::npos) << press->error;
     }
     // Capturing goes on.
@@ -175,6 +176,7 @@ TEST_F(LibfprintCapture, DeviceErrorsAreClearAndAnUnpluggedScannerStops) {
     ASSERT_TRUE(press.has_value());
     EXPECT_FALSE(press->image.has_value());
     EXPECT_NE(press->error.find("reported an error"), std::string::npos) << press->error;
+    EXPECT_TRUE(press->fault);
     press = pressImage(print("104_1.png"));
     ASSERT_TRUE(press.has_value());
     EXPECT_TRUE(press->image.has_value()) << press->error;
@@ -184,6 +186,7 @@ TEST_F(LibfprintCapture, DeviceErrorsAreClearAndAnUnpluggedScannerStops) {
     ASSERT_TRUE(press.has_value());
     EXPECT_FALSE(press->image.has_value());
     EXPECT_NE(press->error.find("unplugged"), std::string::npos) << press->error;
+    EXPECT_TRUE(press->fault);
     EXPECT_FALSE(sensor.capturing());
 }
 
