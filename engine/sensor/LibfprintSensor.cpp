@@ -217,7 +217,9 @@ SensorPress pressFromImage(FpImage* image, const std::string& source) {
     gsize size = 0;
     const guchar* data = fp_image_get_data(image, &size);
     const double ppmm = fp_image_get_ppmm(image);
-    const int dpi = ppmm > 0 ? static_cast<int>(std::lround(ppmm * 25.4)) : 500;
+    int dpi = ppmm > 0 ? static_cast<int>(std::lround(ppmm * 25.4)) : 500;
+    // A resolution no scanner has is a driver's slip, not the image's.
+    if (dpi < kMinScannerDpi || dpi > kMaxScannerDpi) dpi = 500;
     try {
         press.image = imageFromRaw(static_cast<int>(fp_image_get_width(image)),
                                    static_cast<int>(fp_image_get_height(image)), dpi, data, size);
@@ -285,8 +287,6 @@ void onCaptured(GObject* source, GAsyncResult* result, gpointer data) {
     } else {
         session->stopped = true;
     }
-    if (!press.error.empty() && !press.image)
-        qWarning("fingerprint scanner: %s", press.error.c_str());
     if (!cancelled) deliver(session, std::move(press));
 }
 

@@ -6,9 +6,6 @@
 // An image or command that reaches the driver between two captures is dropped by libfprint, so
 // the test sends until the sensor hands over a press.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -17,7 +14,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -26,38 +22,13 @@
 
 #include "engine/image/ImageLoader.h"
 #include "engine/sensor/LibfprintSensor.h"
+#include "tests/support/fprint/VirtualImageScanner.h"
 #include "tests/support/qt/GuiApplication.h"
 
 using namespace lumo::engine;
 namespace fs = std::filesystem;
 
 namespace {
-
-// One message to the driver; false when the socket cannot be reached.
-bool sendToDriver(const std::string& socketPath, std::int32_t first, std::int32_t second,
-                  const std::vector<std::uint8_t>& pixels = {}) {
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
-    bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
-    std::vector<std::uint8_t> message(8);
-    std::memcpy(message.data(), &first, 4);
-    std::memcpy(message.data() + 4, &second, 4);
-    message.insert(message.end(), pixels.begin(), pixels.end());
-    for (std::size_t sent = 0; ok && sent < message.size();) {
-        const ssize_t n = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            ok = false;
-        else
-            sent += static_cast<std::size_t>(n);
-    }
-    // The driver reads the message before the connection goes away.
-    if (ok) ::usleep(200 * 1000);
-    ::close(fd);
-    return ok;
-}
 
 void runEventLoop(int ms) {
     QEventLoop loop;
@@ -97,7 +68,7 @@ protected:
             bool sent = false;
             // The driver runs on this thread's event loop: the sender is another thread.
             std::thread sender([&] {
-                sent = sendToDriver(socketPath, first, second, pixels);
+                sent = lumo::test::sendToVirtualScanner(socketPath, first, second, pixels);
                 done = true;
             });
             while (!done) runEventLoop(20);
