@@ -5,6 +5,9 @@
 #include "engine/card/DumpCardReader.h"
 #include "engine/runtime/ScannerWindowStarter.h"
 #include "engine/sensor/VirtualSensor.h"
+#ifdef LUMO_HAVE_LIBFPRINT
+#include "engine/sensor/LibfprintSensor.h"
+#endif
 
 namespace lumo::engine {
 
@@ -15,6 +18,29 @@ std::unique_ptr<ISensor> makeVirtualSensor(const EngineSettings& settings) {
     options.feedFolder = settings.feedFolder();
     if (!settings.sensorSN.empty()) options.serialNumber = settings.sensorSN;
     return std::make_unique<VirtualSensor>(options);
+}
+
+#ifdef LUMO_HAVE_LIBFPRINT
+std::unique_ptr<ISensor> makeLibfprintSensor(const EngineSettings& settings) {
+    LibfprintSensor::Options options;
+    options.index = settings.sensorIndex;
+    return std::make_unique<LibfprintSensor>(options);
+}
+#endif
+
+// The first scanner libfprint has that gives images, else the virtual scanner.
+std::unique_ptr<ISensor> makeAutoSensor(const EngineSettings& settings) {
+#ifdef LUMO_HAVE_LIBFPRINT
+    for (const LibfprintDevice& device : listLibfprintDevices()) {
+        if (device.canCapture) return makeLibfprintSensor(settings);
+    }
+#endif
+    return makeVirtualSensor(settings);
+}
+
+// The virtual scanner's window, beside the program; a real scanner needs none.
+void startWindowOfVirtualSensor(const EngineSettings& settings, ISensor& sensor) {
+    if (dynamic_cast<VirtualSensor*>(&sensor)) startScannerWindowOnce(settings);
 }
 
 // "a, b or c" of the offered rows.
@@ -46,13 +72,19 @@ const Row& rowNamed(const std::vector<Row>& rows, const std::string& name, const
 
 const std::vector<SensorBackend>& sensorBackends() {
     static const std::vector<SensorBackend> rows = {
+        // A real scanner when one is connected, else the virtual one.
+        {"auto", makeAutoSensor, StartOk, startWindowOfVirtualSensor, true},
         // The virtual scanner, fed from a folder; its window starts beside the program.
-        {"virtual", makeVirtualSensor, StartOk,
-         [](const EngineSettings& settings) { startScannerWindowOnce(settings); }, true},
+        {"virtual", makeVirtualSensor, StartOk, startWindowOfVirtualSensor, true},
         {"none", nullptr, StartNoSensor, nullptr, true},
         {"nodriver", nullptr, StartNoDriver, nullptr, true},
+#ifdef LUMO_HAVE_LIBFPRINT
+        // Real scanners that give images, through libfprint.
+        {"libfprint", makeLibfprintSensor, StartOk, nullptr, true},
+#else
         // Real scanners through libfprint: not in this build, so their driver is missing.
         {"libfprint", nullptr, StartNoDriver, nullptr, false},
+#endif
     };
     return rows;
 }

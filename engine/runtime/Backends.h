@@ -29,7 +29,7 @@ struct SensorBackend {
     // What StartEngine answers for a backend without a maker (a StartCode).
     int startCodeWithout = 0;
     // Runs once the sensor has opened (may be empty).
-    std::function<void(const EngineSettings&)> opened;
+    std::function<void(const EngineSettings&, ISensor&)> opened;
     bool offered = true;
 };
 

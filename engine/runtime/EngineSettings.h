@@ -2,8 +2,12 @@
 // HKEY_LOCAL_MACHINE\SOFTWARE\FPEngine. Every value is optional; a missing or empty one takes
 // its default, so an installation needs none of them.
 //
-//   Sensor      "virtual" (default), "none" (no scanner), "nodriver" (driver missing),
-//               "libfprint" (real scanners; not in this build: reported as a missing driver)
+//   Sensor      "auto" (default: the first real scanner that gives images when one is
+//               connected, else the virtual sensor), "virtual", "none" (no scanner),
+//               "nodriver" (driver missing), "libfprint" (a real scanner that gives images,
+//               none connected = no scanner; a build without libfprint reports a missing driver)
+//   SensorIndex which of the connected image-giving scanners "libfprint" opens, counted from 0
+//               (default 0); a value that is not a number is an error
 //   SensorFeed  the virtual sensor's feed folder (default: see defaultFeedFolder())
 //   SensorSN    the serial number the virtual sensor reports
 //   CardModule  "simulated" (default), "none", "pcsc" (not in this build: no module)
@@ -19,7 +23,8 @@
 //               working folder)
 //
 // Values are compared without regard to letter case and surrounding blanks. Reading never
-// fails for a missing registry file; a registry that cannot be read throws RegistryError.
+// fails for a missing registry file; a registry that cannot be read throws RegistryError, a
+// SensorIndex that is not a number from 0 throws EngineError.
 // Plain value type; any thread.
 #pragma once
 
@@ -31,9 +36,10 @@ namespace lumo::engine {
 struct EngineSettings {
     static constexpr const char* kRegistryKey = "SOFTWARE\\FPEngine";
 
-    std::string sensor = "virtual";
+    std::string sensor = "auto";
     std::string sensorFeed;
     std::string sensorSN;
+    int sensorIndex = 0;
     std::string cardModule = "simulated";
     std::string cardDump;
     std::string scannerWindow = "auto";

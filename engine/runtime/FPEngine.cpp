@@ -98,7 +98,7 @@ int FPEngine::StartEngine() {
     if (!m_presses.pressing()) m_retiredSensors.clear();
     m_sensor = std::move(sensor);
     m_active = true;
-    if (backend.opened) backend.opened(settings);
+    if (backend.opened) backend.opened(settings, *m_sensor);
     return StartOk;
 }
 

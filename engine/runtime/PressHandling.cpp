@@ -73,7 +73,10 @@ bool PressHandling::process(const SensorPress& press) {
     raise(m_events.imageReceived, press.image.has_value());
     if (!press.image) {
         if (!press.error.empty()) qWarning("fingerprint engine: %s", press.error.c_str());
-        raise(m_events.featureInfo, static_cast<int>(ImageQuality::Empty));
+        // A press without an image is never good, whatever code its sensor gave.
+        const int quality =
+            press.failedQuality > 0 ? press.failedQuality : static_cast<int>(ImageQuality::Empty);
+        raise(m_events.featureInfo, quality);
         return false;
     }
     const FeatureSet features = extract(*press.image);

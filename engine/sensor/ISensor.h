@@ -3,7 +3,8 @@
 // A sensor is opened by StartEngine and closed by StopEngine. While open it hands every press
 // to onPress, on the GUI thread, from the Qt event loop (or synchronously from an in-process
 // call of the GUI thread). A press carries the image, or, when the sensor delivered a frame
-// that could not be read, no image and the reason. The sensor also drives its signals (green
+// that could not be read or asked the user to try again, no image, the reason and the quality
+// code that says how the press was poor. The sensor also drives its signals (green
 // and red light, beeper) and reports a serial number.
 //
 // Owned by the engine; GUI thread only. open() may throw SensorError for a fault the caller
@@ -26,7 +27,9 @@ public:
 
 struct SensorPress {
     std::optional<GrayImage> image;  // empty when the frame could not be read
-    std::string error;               // why, when there is no image
+    std::string error;               // why, when there is no image (a hint for the user)
+    int failedQuality = 1;           // the quality code of a press without image (1 no print)
+    bool fault = false;              // the scanner failed (error says what to do), not a poor press
     std::string source;              // where the press came from (a file name), for messages
 };
 

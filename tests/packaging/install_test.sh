@@ -55,6 +55,15 @@ done
 for tool in kestrel regsvr lumoctl fppress fpsynth; do
   [[ -x $prefix/bin/$tool ]] || fail "$prefix/bin/$tool is not an installed command"
 done
+# Real scanners, in a build with libfprint: fpcapture and the udev rule of the scanners.
+if [[ -e $build/bin/fpcapture ]]; then
+  expect_file "$lib/fpcapture"
+  [[ -x $prefix/bin/fpcapture ]] || fail "$prefix/bin/fpcapture is not an installed command"
+fi
+if [[ -e $build/udev/70-kestrel-fingerprint-scanners.rules ]]; then
+  grep -q 'TAG+="uaccess"' "$prefix/lib/udev/rules.d/70-kestrel-fingerprint-scanners.rules" ||
+    fail "the scanners' udev rule is not installed"
+fi
 expect_file "$prefix/share/applications/kestrel.desktop"
 expect_file "$prefix/share/icons/hicolor/scalable/apps/kestrel.svg"
 grep -qx "Exec=$prefix/bin/kestrel" "$prefix/share/applications/kestrel.desktop" ||

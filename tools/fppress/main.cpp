@@ -63,7 +63,7 @@ int main(int argc, char* argv[]) {
     try {
         lumo::engine::loadImage(image, dpi);  // a clear error now rather than a failed press
         const lumo::engine::EngineSettings settings = lumo::engine::EngineSettings::fromRegistry();
-        if (settings.sensor != "virtual") {
+        if (settings.sensor != "virtual" && settings.sensor != "auto") {
             std::cerr << "fppress: warning: the engine setting Sensor is \"" << settings.sensor
                       << "\": programs do not use the virtual sensor\n";
         }

@@ -4,6 +4,8 @@
 // adds two persons, enrolls two fingers of each with four presses, identifies both from other
 // impressions, refuses a finger nobody enrolled, writes a finger onto a new card with a key
 // change, verifies against the card and empties it, checking the database and the dump.
+// The enrollment and identification run again over libfprint's virtual image driver (a real
+// scanner's code path), the test playing the scanner on the driver's socket.
 //
 // It skips (with the reason) while the control library lacks what it needs: the engine with
 // the virtual sensor, the enrollment and capture members, the card members.
@@ -15,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -24,7 +27,10 @@
 #include <QTimer>
 #include <QToolButton>
 #include <array>
+#include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "app/Login.h"
 #include "app/Lumo_TLB.h"
@@ -35,6 +41,7 @@
 #include "platform/com/Registration.h"
 #include "platform/registry/Registry.h"
 #include "tests/app/FormsFixture.h"
+#include "tests/support/fprint/VirtualImageScanner.h"
 
 using namespace lumo::app;
 
@@ -125,6 +132,7 @@ protected:
     }
     void TearDown() override {
         m_main.reset();
+        ::unsetenv("FP_VIRTUAL_IMAGE");
         m_boxWatch.reset();
         if (!m_oldFolder.isEmpty()) QDir::setCurrent(m_oldFolder);
         FormsFixture::TearDown();
@@ -187,9 +195,45 @@ protected:
         return *m_main;
     }
 
+    // From now on the engine uses a real scanner: libfprint's virtual image driver on a socket
+    // of this test (and never a real scanner of this machine).
+    void useLibfprintScanner() {
+        m_scannerSocket = m_db.folder() + "/scanner";
+        ::setenv("FP_DRIVERS_WHITELIST", "virtual_image", 1);
+        ::setenv("FP_VIRTUAL_IMAGE", m_scannerSocket.toLocal8Bit().constData(), 1);
+        lumo::registry::writeValue(lumo::registry::Root::LocalMachine, "SOFTWARE\\FPEngine",
+                                   "Sensor", "libfprint");
+    }
+
+    // One press on the scanner libfprint sees: the image goes over the driver's socket from
+    // another thread while this one runs the event loop (the driver runs on it). libfprint
+    // drops an image that comes between two captures: the callers press again then.
+    void pressOnScanner(const QString& file) {
+        QImage picture(file);
+        ASSERT_FALSE(picture.isNull()) << file.toStdString();
+        picture = picture.convertToFormat(QImage::Format_Grayscale8);
+        std::vector<std::uint8_t> pixels;
+        for (int y = 0; y < picture.height(); ++y) {
+            const uchar* line = picture.constScanLine(y);
+            pixels.insert(pixels.end(), line, line + picture.width());
+        }
+        std::atomic<bool> done{false};
+        bool sent = false;
+        std::thread sender([&] {
+            sent = lumo::test::sendToVirtualScanner(m_scannerSocket.toStdString(), picture.width(),
+                                                    picture.height(), pixels);
+            done = true;
+        });
+        waitFor([&] { return done.load(); }, 60000);
+        sender.join();
+        ASSERT_TRUE(sent) << "the scanner's socket " << m_scannerSocket.toStdString()
+                          << " does not answer";
+    }
+
     // One press on the virtual sensor: the image appears in the feed folder at once (written
     // under a hidden name first) and the sensor takes it on one of its looks.
     void press(const QString& file) {
+        if (!m_scannerSocket.isEmpty()) return pressOnScanner(file);
         const QString name = QStringLiteral("p%1.tif").arg(++m_presses, 4, 10, QLatin1Char('0'));
         ASSERT_TRUE(QFile::copy(file, m_feed + "/." + name)) << file.toStdString();
         ASSERT_TRUE(QFile::rename(m_feed + "/." + name, m_feed + "/" + name));
@@ -293,9 +337,15 @@ protected:
     }
 
     QString m_feed;
+    QString m_scannerSocket;  // a real scanner's driver instead of the feed folder when set
     QString m_dump;
     QString m_oldFolder;
     int m_presses = 0;
+    // Two persons, two fingers each, enrolled with four presses and identified from other
+    // impressions; a finger nobody enrolled is refused. With cancelFirst, an enrollment is
+    // cancelled first while the scanner waits for a finger, and a press comes after it.
+    void enrollAndIdentify(TfrmMain& w, bool cancelFirst = false);
+
     QStringList m_controlBoxes;
     std::unique_ptr<QTimer> m_boxWatch;
 };
@@ -303,10 +353,38 @@ protected:
 TEST_F(KestrelEndToEndTest, EnrollAndIdentify) {
     TfrmMain& w = startKestrel();
     ASSERT_FALSE(w.terminated());
+    enrollAndIdentify(w);
+}
+
+#ifdef LUMO_TEST_LIBFPRINT
+TEST_F(KestrelEndToEndTest, EnrollAndIdentifyOnALibfprintScanner) {
+    useLibfprintScanner();
+    TfrmMain& w = startKestrel();
+    ASSERT_FALSE(w.terminated());
+    enrollAndIdentify(w, true);
+}
+#endif
+
+void KestrelEndToEndTest::enrollAndIdentify(TfrmMain& w, bool cancelFirst) {
     addPerson(w, "1001", "Alice Moreau");
     addPerson(w, "1002", "Bruno Keller");
     ASSERT_EQ(m_db.count("SELECT COUNT(*) FROM USERS"), 2);
     m_messages.clear();  // the two save confirmations
+    if (cancelFirst) {
+        ASSERT_TRUE(w.qryUser().locate("UserID", "1001"));
+        bool cancelled = false;
+        onModal("FMRegister", [&cancelled](QWidget* d) {
+            QTest::qWait(500);  // the scanner waits for a finger now
+            static_cast<QDialog*>(d)->reject();
+            cancelled = true;
+        });
+        w.tbtnEnroll->click();
+        ASSERT_TRUE(waitFor([&] { return cancelled; }, 60000));
+        // A press after the dialog has gone reaches no dialog.
+        press(image(105, 1));
+        QTest::qWait(1500);
+        EXPECT_EQ(m_db.count("SELECT COUNT(*) FROM TEMPLATE"), 0);
+    }
     // The enrollment dialog shows the fingers enrolled before in this run as enrolled, for
     // every person: the second person enrolls other fingers.
 

@@ -3,6 +3,7 @@
 // presses from files, presses arriving while a handler runs, and the sensor's signals.
 #include <QImage>
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 
@@ -51,7 +52,17 @@ TEST_F(PressFlow, StartCodesFollowTheSensorSetting) {
         int code;
         bool active;
     } cases[] = {
-        {"none", 2, false}, {"nodriver", 1, false}, {"libfprint", 1, false}, {"virtual", 0, true}};
+        {"none", 2, false},
+        {"nodriver", 1, false},
+#ifdef LUMO_HAVE_LIBFPRINT
+        // libfprint limited to its virtual image driver, with no virtual device: no scanner.
+        {"libfprint", 2, false},
+#else
+        {"libfprint", 1, false},
+#endif
+        {"virtual", 0, true}};
+    ::setenv("FP_DRIVERS_WHITELIST", "virtual_image", 1);
+    ::unsetenv("FP_VIRTUAL_IMAGE");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sensor);
         settings.sensor = c.sensor;

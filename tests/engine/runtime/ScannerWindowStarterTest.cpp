@@ -200,3 +200,31 @@ TEST(ScannerSettings, DefaultsAndRegistryValues) {
     EXPECT_EQ(s.scannerWindow, "auto");
     EXPECT_EQ(s.galleryFolder(), fs::current_path() / "fingers");
 }
+
+#ifdef LUMO_HAVE_LIBFPRINT
+// With a real scanner (libfprint's virtual image device) the engine uses it, under "auto" as
+// under "libfprint", and the virtual scanner's window stays away; without one, "auto" is the
+// virtual sensor and its window.
+TEST_F(Starter, AutoTakesARealScannerWithoutTheWindow) {
+    settings.scannerWindow = "show";
+    ::setenv("FP_DRIVERS_WHITELIST", "virtual_image", 1);
+    ::setenv("FP_VIRTUAL_IMAGE", (fs::path(temp.path().toStdString()) / "scanner").c_str(), 1);
+    for (const char* sensor : {"auto", "libfprint"}) {
+        SCOPED_TRACE(sensor);
+        settings.sensor = sensor;
+        FPEngine engine([this] { return settings; });
+        ASSERT_EQ(engine.StartEngine(), StartOk);
+        EXPECT_EQ(engine.virtualSensor(), nullptr);
+        EXPECT_EQ(engine.SensorSN().rfind("virtual_image:", 0), 0u) << engine.SensorSN();
+        engine.StopEngine();
+    }
+    EXPECT_TRUE(requests.empty());
+
+    ::unsetenv("FP_VIRTUAL_IMAGE");
+    settings.sensor = "auto";
+    FPEngine engine([this] { return settings; });
+    ASSERT_EQ(engine.StartEngine(), StartOk);
+    EXPECT_NE(engine.virtualSensor(), nullptr);
+    EXPECT_EQ(requests.size(), 1u);
+}
+#endif

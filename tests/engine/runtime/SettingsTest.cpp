@@ -29,7 +29,7 @@ protected:
 
 TEST_F(Settings, DefaultsNeedNoRegistry) {
     const EngineSettings s = EngineSettings::fromRegistry();
-    EXPECT_EQ(s.sensor, "virtual");
+    EXPECT_EQ(s.sensor, "auto");
     EXPECT_EQ(s.cardModule, "simulated");
     EXPECT_EQ(s.sensorFeed, "");
     EXPECT_EQ(s.sensorSN, "");
@@ -50,7 +50,30 @@ TEST_F(Settings, ValuesAreReadByTheirNames) {
     EXPECT_EQ(s.cardModule, "none");
     EXPECT_EQ(s.cardDump, (temp / "a card.mfd").string());
     set("Sensor", "");
-    EXPECT_EQ(EngineSettings::fromRegistry().sensor, "virtual");
+    EXPECT_EQ(EngineSettings::fromRegistry().sensor, "auto");
+}
+
+TEST_F(Settings, SensorIndexIsACountFromZero) {
+    EXPECT_EQ(EngineSettings::fromRegistry().sensorIndex, 0);
+    const struct {
+        const char* value;
+        int index;  // -1: refused
+    } cases[] = {{" 2 ", 2}, {"0", 0},           {"", 0}, {"-1", -1}, {"two", -1},
+                 {"1x", -1}, {"99999999999", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        set("SensorIndex", c.value);
+        if (c.index >= 0) {
+            EXPECT_EQ(EngineSettings::fromRegistry().sensorIndex, c.index);
+        } else {
+            try {
+                EngineSettings::fromRegistry();
+                ADD_FAILURE() << "no error";
+            } catch (const EngineError& e) {
+                EXPECT_NE(std::string(e.what()).find("SensorIndex"), std::string::npos) << e.what();
+            }
+        }
+    }
 }
 
 TEST_F(Settings, TheEngineFollowsTheRegistry) {
