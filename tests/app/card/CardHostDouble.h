@@ -1,6 +1,7 @@
 // A fingerprint control host for the card dialogs' tests: enrollment and capture are scripted,
 // the card members are the control's own card operations over the engine double with a
-// simulated MIFARE card, so the card's bytes and keys are the real outcome.
+// simulated MIFARE card, so the card's bytes and keys are the real outcome. Its identification
+// buffer matches by MatchFinger.
 #pragma once
 
 #include <QStringList>
@@ -8,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "app/LumoHost.h"
+#include "tests/app/BufferedHost.h"
 #include "control/card/CardOperations.h"
 #include "tests/support/card/SimulatedCardEngine.h"
 
-class CardHostDouble final : public lumo::app::LumoHost {
+class CardHostDouble final : public BufferedHost {
 public:
     lumo::test::SimulatedCardEngine engine;
     lumo::card::CardKey cardKey = lumo::card::kFactoryCardKey;

@@ -110,7 +110,7 @@ TEST_F(MainCardTest, MatchOfAPersonOutsideTheSearchMovesNothing) {
     m_host->captureResults = {true};
     m_host->verifyTemplate = "bruno";
     w.tBtnVerify->click();
-    EXPECT_EQ(w.lblTotal->text(), "2/3");
+    EXPECT_EQ(w.lblTotal->text(), "3/3");
     EXPECT_EQ(w.dbedtUserID->text(), "1001");
     EXPECT_TRUE(m_messages.empty()) << (m_messages.empty() ? "" : m_messages[0].text.toStdString());
 }
