@@ -26,9 +26,7 @@ FPEngine::~FPEngine() {
     if (m_sensor) {
         // Closing turns the signals off; a handler set for this engine's lifetime (often a
         // lambda holding references into its owner) must not hear of it.
-        m_sensor->onPress = nullptr;
-        if (auto* sensor = dynamic_cast<VirtualSensor*>(m_sensor.get()))
-            sensor->onSignalsChanged = nullptr;
+        m_sensor->dropHandlers();
         m_sensor->close();
     }
 }

@@ -45,6 +45,9 @@ public:
     virtual std::string serialNumber() const = 0;
     // code 11 green light, 12 red light, 13 beeper; the answer is 1 when the sensor did it.
     virtual int signal(int code, bool on) = 0;
+    // Forgets every handler set on the sensor, so that nothing more reaches their owner; a
+    // sensor with handlers of its own beside onPress drops those too.
+    virtual void dropHandlers() { onPress = nullptr; }
 
     std::function<void(const SensorPress& press)> onPress;
 };

@@ -73,6 +73,11 @@ public:
     // Called after every change of a signal.
     std::function<void(const SensorSignals&)> onSignalsChanged;
 
+    void dropHandlers() override {
+        ISensor::dropHandlers();
+        onSignalsChanged = nullptr;
+    }
+
 private:
     void poll();
     // The first takeable file of the feed folder; with settled, only one unchanged since the
