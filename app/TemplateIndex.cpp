@@ -4,6 +4,7 @@
 #include <QHash>
 #include <algorithm>
 
+#include "app/DatabaseError.h"
 #include "app/Dataset.h"
 #include "app/LumoHost.h"
 
@@ -11,11 +12,11 @@ namespace lumo::app {
 
 namespace {
 
-// Notices a changed template without keeping a copy of it: two independent 64-bit hashes
-// (the rows come from the control and the desks, not from anybody choosing collisions).
+// Notices a changed template without keeping a copy of it: a 64-bit hash and the length (the
+// rows come from the control and the desks, not from anybody choosing collisions).
 std::pair<std::size_t, std::size_t> digestOf(const QString& tpl) {
     return {qHash(QStringView(tpl), std::size_t{0x9E3779B97F4A7C15u}),
-            qHash(QStringView(tpl), std::size_t{0xC2B2AE3D27D4EB4Fu})};
+            static_cast<std::size_t>(tpl.size())};
 }
 
 }  // namespace
@@ -47,28 +48,27 @@ int TemplateIndex::buffer() {
 void TemplateIndex::update(Dataset& templates, const Progress& progress,
                            std::chrono::milliseconds progressInterval) {
     const int handle = buffer();
-    const QString tplField = QStringLiteral("TPL");
-    const QString userField = QStringLiteral("USER_ID");
+    const int tplColumn = templates.fieldIndex(QStringLiteral("TPL"));
+    const int userColumn = templates.fieldIndex(QStringLiteral("USER_ID"));
+    if (tplColumn < 0 || userColumn < 0)
+        throw DatabaseError("The template rows lack their USER_ID or TPL field");
 
-    // Rows beyond what the index holds for their key are to be added; keys with fewer rows
-    // than the index holds lose the surplus.
-    std::unordered_map<RowKey, int, RowKeyHash> seen;
+    // Each row is counted against what the index holds for its key; rows beyond that are to be
+    // added, and keys with fewer rows than the index holds lose the surplus.
     std::vector<std::pair<RowKey, QString>> toAdd;
-    templates.first();
-    while (!templates.eof()) {
-        const QString tpl = templates.text(tplField);
-        RowKey key{templates.text(userField), digestOf(tpl)};
-        const int n = ++seen[key];
+    for (int row = 0; row < templates.recordCount(); ++row) {
+        QString tpl = templates.valueAt(row, tplColumn).toString();
+        RowKey key{templates.valueAt(row, userColumn).toString(), digestOf(tpl)};
         const auto known = m_rows.find(key);
-        if (known == m_rows.end() || known->second.count() < n) toAdd.emplace_back(key, tpl);
-        templates.next();
+        if (known == m_rows.end() || ++known->second.seen > known->second.count())
+            toAdd.emplace_back(std::move(key), std::move(tpl));
     }
 
     std::vector<int> gone;
     for (auto it = m_rows.begin(); it != m_rows.end();) {
         Entries& entries = it->second;
-        const auto now = seen.find(it->first);
-        const int keep = now == seen.end() ? 0 : now->second;
+        const int keep = std::min(entries.seen, entries.count());
+        entries.seen = 0;
         while (entries.count() > keep && entries.refused > 0) --entries.refused;
         while (entries.count() > keep) {
             gone.push_back(entries.ids.back());

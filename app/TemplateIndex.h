@@ -10,8 +10,8 @@
 // (USER_ID and TPL): rows that are new or whose template changed since the last call are
 // added, rows that are gone are removed. So the first identification loads every template,
 // later ones only what was enrolled, re-enrolled or deleted meanwhile, at this desk or at
-// another desk sharing the database. Each row is known by its person and a 128-bit digest of
-// its template text, so the index keeps no copy of the templates.
+// another desk sharing the database. Each row is known by its person and a digest of its
+// template text (a 64-bit hash and the length), so the index keeps no copy of the templates.
 //
 // The progress callback gets the number of templates loaded so far and the number to load,
 // at most every `progressInterval` and always after the last one; an identification ends
@@ -51,7 +51,7 @@ public:
     TemplateIndex(const TemplateIndex&) = delete;
     TemplateIndex& operator=(const TemplateIndex&) = delete;
 
-    // Brings the buffer in step with the rows of `templates` (read from the first row on).
+    // Brings the buffer in step with every row of `templates` (the cursor does not move).
     void update(Dataset& templates, const Progress& progress,
                 std::chrono::milliseconds progressInterval = kProgressInterval);
     // update(), then the person whose stored template matches `captured` best, as the control
@@ -65,7 +65,7 @@ public:
 private:
     struct RowKey {
         QString userId;
-        std::pair<std::size_t, std::size_t> digest;  // of TPL
+        std::pair<std::size_t, std::size_t> digest;  // of TPL: hash, length
         bool operator==(const RowKey&) const = default;
     };
     struct RowKeyHash {
@@ -81,6 +81,7 @@ private:
     struct Entries {
         std::vector<int> ids;  // in the buffer
         int refused = 0;       // rows the control would not take
+        int seen = 0;          // rows met by the update under way
         int count() const { return static_cast<int>(ids.size()) + refused; }
     };
     std::unordered_map<RowKey, Entries, RowKeyHash> m_rows;
