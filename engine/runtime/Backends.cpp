@@ -3,6 +3,9 @@
 #include "engine/base/EngineCodes.h"
 #include "engine/base/EngineError.h"
 #include "engine/card/DumpCardReader.h"
+#ifdef LUMO_HAVE_PCSC
+#include "engine/card/PcscCardReader.h"
+#endif
 #include "engine/runtime/ScannerWindowStarter.h"
 #include "engine/sensor/VirtualSensor.h"
 
@@ -66,8 +69,17 @@ const std::vector<CardReaderBackend>& cardReaderBackends() {
          },
          true},
         {"none", nullptr, true},
+#ifdef LUMO_HAVE_PCSC
+        // A contactless reader through PC/SC, the one CardReader names (or the first found).
+        {"pcsc",
+         [](const EngineSettings& settings) -> std::unique_ptr<ICardReader> {
+             return std::make_unique<PcscCardReader>(settings.cardReader);
+         },
+         true},
+#else
         // Readers through PC/SC: not in this build, so there is no card module.
         {"pcsc", nullptr, false},
+#endif
     };
     return rows;
 }

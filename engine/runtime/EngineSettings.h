@@ -6,8 +6,11 @@
 //               "libfprint" (real scanners; not in this build: reported as a missing driver)
 //   SensorFeed  the virtual sensor's feed folder (default: see defaultFeedFolder())
 //   SensorSN    the serial number the virtual sensor reports
-//   CardModule  "simulated" (default), "none", "pcsc" (not in this build: no module)
+//   CardModule  "simulated" (default), "none", "pcsc" (a contactless reader through PC/SC;
+//               in a build without pcsc-lite: no module)
 //   CardDump    the dump file lying on the simulated reader (empty or missing file: no card)
+//   CardReader  the PC/SC reader to use, its full name or the start of it (letter case aside);
+//               empty: the first reader with a card on it, else the first reader
 //   ScannerWindow  the virtual scanner window (tools/lumoscanner), a process of its own that
 //               shows sample fingers to press, the sensor's lights and the simulated card:
 //               "auto" (default) starts it when the virtual sensor opens on a real display
@@ -36,6 +39,7 @@ struct EngineSettings {
     std::string sensorSN;
     std::string cardModule = "simulated";
     std::string cardDump;
+    std::string cardReader;
     std::string scannerWindow = "auto";
     std::string scannerGallery;
     std::string cardShelf;

@@ -2,7 +2,7 @@
 // stack can be tested without a reader or a card.
 //
 //   vpcdcard --card FILE.mfd [--port N] [--host ADDRESS] [--remove-after N] [--legacy-auth]
-//            [--verbose]
+//            [--ready FILE] [--verbose]
 //
 // The card is the dump FILE (1024 bytes, or longer: the rest is kept); every block written
 // through the reader is saved to FILE at once (a temporary file renamed over it). The program
@@ -13,6 +13,8 @@
 // --remove-after N removes it when command N + 1 arrives, unanswered, as when a card leaves
 // the field in the middle of a transfer, and it stays away until SIGUSR2. --legacy-auth makes
 // the reader refuse the general authenticate command, as older reader firmware does.
+// --ready FILE is created once vpcd has taken the card's ATR (pcscd then sees the card) and
+// removed when the card leaves the reader, for scripts that wait for the card.
 // SIGTERM or SIGINT ends the program (exit status 0); a dump that cannot be read or saved ends
 // it with status 1, a wrong command line with 2.
 //
@@ -66,12 +68,13 @@ struct Options {
     long removeAfter = -1;
     bool legacyAuth = false;
     bool verbose = false;
+    std::filesystem::path ready;
 };
 
 int usage() {
     std::fputs(
         "usage: vpcdcard --card FILE.mfd [--port N] [--host ADDRESS] [--remove-after N]\n"
-        "                [--legacy-auth] [--verbose]\n",
+        "                [--legacy-auth] [--ready FILE] [--verbose]\n",
         stderr);
     return 2;
 }
@@ -178,6 +181,8 @@ int main(int argc, char* argv[]) {
             options.port = std::atoi(argv[++i]);
         else if (arg == "--remove-after" && hasValue)
             options.removeAfter = std::atol(argv[++i]);
+        else if (arg == "--ready" && hasValue)
+            options.ready = argv[++i];
         else if (arg == "--legacy-auth")
             options.legacyAuth = true;
         else if (arg == "--verbose")
@@ -230,6 +235,7 @@ int main(int argc, char* argv[]) {
             if (message.size() == 1) {
                 if (message[0] == 4) {
                     if (!sendMessage(fd, StorageCardApdus::atr())) break;
+                    if (!options.ready.empty()) std::ofstream(options.ready).put('\n');
                 } else {
                     reader.powerCycle();  // off, on, reset
                 }
@@ -255,6 +261,10 @@ int main(int argc, char* argv[]) {
             if (!sendMessage(fd, response)) break;
         }
         ::close(fd);
+        if (!options.ready.empty()) {
+            std::error_code ec;
+            std::filesystem::remove(options.ready, ec);
+        }
         if (options.verbose) std::fprintf(stderr, "vpcdcard: card off the reader\n");
         if (!g_stop && present) ::usleep(100 * 1000);  // vpcd went away: try again shortly
     }

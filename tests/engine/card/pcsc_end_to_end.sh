@@ -1,0 +1,260 @@
+#!/usr/bin/env bash
+# The card members through the real PC/SC stack: a private pcscd whose only reader is vpcd
+# (the virtual reader driver) on a private port, with vpcdcard lying on it as a MIFARE Classic
+# 1K card, driven by lumoctl with CardModule=pcsc. Every card the PC/SC reader writes must be
+# byte for byte the card the dump-file reader writes for the same calls.
+#
+# The daemon runs in a private mount namespace with its own /run/pcscd, so it neither sees
+# nor disturbs a pcscd of the machine; it and the card are stopped at the end. Skipped (77)
+# only when pcscd or the vpcd driver is not installed.
+set -uo pipefail
+
+bin=${LUMO_BIN_DIR:?}
+data=${LUMO_TEST_PRINTS:?}/tall
+for tool in regsvr lumoctl vpcdcard liblumo.so; do
+  if [[ ! -e $bin/$tool ]]; then
+    echo "SKIP: $bin/$tool is not built"
+    exit 77
+  fi
+done
+pcscd=$(PATH=$PATH:/usr/sbin:/sbin command -v pcscd || true)
+if [[ -z $pcscd ]]; then
+  echo "SKIP: pcscd is not installed (Debian: apt-get install pcscd)"
+  exit 77
+fi
+vpcd=
+for dir in /usr/lib/pcsc/drivers /usr/lib/*/pcsc/drivers /usr/local/lib/pcsc/drivers; do
+  for candidate in "$dir"/serial/libifdvpcd.so*; do
+    [[ -e $candidate ]] && vpcd=$candidate && break 2
+  done
+done
+if [[ -z $vpcd ]]; then
+  echo "SKIP: the vpcd reader driver is not installed (Debian: apt-get install vsmartcard-vpcd)"
+  exit 77
+fi
+
+# A mount namespace of our own; without root, a user namespace maps us to root inside it.
+if [[ -z ${LUMO_PCSC_PRIVATE:-} ]]; then
+  export LUMO_PCSC_PRIVATE=1
+  if ((EUID == 0)); then
+    exec unshare --mount --propagation private bash "$0" "$@"
+  fi
+  exec unshare --user --map-root-user --mount --propagation private bash "$0" "$@"
+fi
+if [[ -d /run/pcscd ]] || mkdir -p /run/pcscd 2>/dev/null; then
+  mount -t tmpfs -o mode=0755 lumo-pcscd /run/pcscd || { echo "FAIL: cannot mount over /run/pcscd"; exit 1; }
+else
+  mount -t tmpfs -o mode=0755 lumo-run /run && mkdir /run/pcscd || { echo "FAIL: cannot make a private /run/pcscd"; exit 1; }
+fi
+
+work=$(mktemp -d)
+pcscd_pid=
+card_pid=
+stop_card() {
+  if [[ -n $card_pid ]]; then
+    kill "$card_pid" 2>/dev/null
+    wait "$card_pid" 2>/dev/null
+  fi
+  card_pid=
+}
+stop_pcscd() {
+  if [[ -n $pcscd_pid ]]; then
+    kill "$pcscd_pid" 2>/dev/null
+    wait "$pcscd_pid" 2>/dev/null
+  fi
+  pcscd_pid=
+}
+cleanup() {
+  stop_card
+  stop_pcscd
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export LUMO_REGISTRY=$work/registry
+export QT_QPA_PLATFORM=offscreen
+cd "$work"
+mkdir -p "$LUMO_REGISTRY" conf
+
+# Two free ports in a row: vpcd listens on the one named and on the next (its second slot).
+port=$(python3 - <<'PY'
+import random, socket
+for _ in range(200):
+    port = random.randint(20000, 60000)
+    try:
+        for p in (port, port + 1):
+            s = socket.socket()
+            s.bind(("127.0.0.1", p))
+            s.close()
+        print(port)
+        break
+    except OSError:
+        pass
+PY
+)
+[[ -n $port ]] || { echo "FAIL: no free port"; exit 1; }
+reader="Lumo Test PCD"
+printf 'FRIENDLYNAME "%s"\nDEVICENAME /dev/null:%s\nLIBPATH %s\nCHANNELID %s\n' \
+  "$reader" "$port" "$vpcd" "$port" > conf/vpcd
+
+start_pcscd() {
+  rm -f /run/pcscd/pcscd.comm
+  "$pcscd" --foreground -c "$work/conf" >> "$work/pcscd.log" 2>&1 &
+  pcscd_pid=$!
+  for _ in $(seq 100); do
+    [[ -S /run/pcscd/pcscd.comm ]] && return 0
+    sleep 0.1
+  done
+  echo "FAIL: pcscd did not start:"; cat "$work/pcscd.log"; exit 1
+}
+# lay_card FILE [vpcdcard options...]: the card on the reader, once pcscd has seen it.
+lay_card() {
+  stop_card
+  rm -f "$work/ready"
+  "$bin/vpcdcard" --card "$1" --port "$port" --ready "$work/ready" "${@:2}" >> "$work/card.log" 2>&1 &
+  card_pid=$!
+  for _ in $(seq 100); do
+    if [[ -e $work/ready ]]; then
+      sleep 0.3  # pcscd marks the card present once it holds the ATR
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "FAIL: vpcd never took the card:"; cat "$work/card.log" "$work/pcscd.log"; exit 1
+}
+
+failures=0
+check() {  # check NAME EXPECTED ACTUAL
+  if [[ "$2" != "$3" ]]; then
+    echo "FAIL: $1"
+    echo "  expected: $(printf '%q' "$2")"
+    echo "  actual:   $(printf '%q' "$3")"
+    failures=$((failures + 1))
+  fi
+}
+lumoLines() { grep -E '^(box: |error 0x|lumoctl: )' "$1" || true; }
+lumo() { "$bin/lumoctl" "$@" 2>"$work/err"; }
+settings() {  # settings NAME=VALUE...: the engine's registry values
+  { echo '[SOFTWARE\FPEngine]'; printf '%s\n' "SensorFeed=$work/feed" "$@"; } > "$LUMO_REGISTRY/HKEY_LOCAL_MACHINE.ini"
+}
+pcsc() { settings "CardModule=pcsc" "CardReader=$reader" "$@"; }
+# same NAME FILE FILE: the two cards hold the same bytes.
+same() {
+  cmp -s "$2" "$3" || { echo "FAIL: $1: $2 and $3 differ:"; cmp -l "$2" "$3" | head -5; failures=$((failures + 1)); }
+}
+
+python3 - "$work/blank.mfd" "$work/filled.mfd" <<'PY'
+import sys
+card = bytearray(1024)
+card[0:16] = bytes([0x5A, 0x31, 0xC0, 0x07, 0x5A ^ 0x31 ^ 0xC0 ^ 0x07, 0x08, 0x04, 0x00]) + b"LUMOTEST"
+for s in range(16):
+    card[s * 64 + 48: s * 64 + 64] = b"\xff" * 6 + bytes([0xFF, 0x07, 0x80, 0x69]) + b"\xff" * 6
+open(sys.argv[1], "wb").write(card)
+# The same card with every data block full of EE: no block a write leaves out can look written.
+for b in range(1, 64):
+    if b % 4 != 3:
+        card[b * 16:b * 16 + 16] = b"\xee" * 16
+open(sys.argv[2], "wb").write(card)
+PY
+
+"$bin/regsvr" "$bin/liblumo.so" || { echo "FAIL: regsvr"; exit 1; }
+settings
+reg=$(lumo "call GetRegTemplateFromFile $data/103_1.png 500")
+ver=$(lumo "call GetVerTemplateFromFile $data/103_6.png 0")
+[[ -n $reg && -n $ver ]] || { echo "FAIL: templates from files: $(cat "$work/err")"; exit 1; }
+
+# The same calls on the dump-file reader give the cards every PC/SC result is compared with.
+cp blank.mfd expected-written.mfd
+settings "CardDump=$work/expected-written.mfd"
+check "dump reader: write" $'true\n0' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call WriteTemplateToCard $reg 17 false true")"
+cp expected-written.mfd expected-keyed.mfd
+settings "CardDump=$work/expected-keyed.mfd"
+check "dump reader: key change" $'true\ntrue\n0' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call SetNew6FPCardKey 1 2 3 4 5 6" "call WriteTemplateToCard $reg 17 true true")"
+cp filled.mfd expected-filled.mfd
+settings "CardDump=$work/expected-filled.mfd"
+check "dump reader: write on a filled card" $'true\n0' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call WriteTemplateToCard $reg 17 false true")"
+cp expected-keyed.mfd expected-empty.mfd
+settings "CardDump=$work/expected-empty.mfd"
+check "dump reader: empty" $'true\n0' "$(lumo "call Set6FPCardKey 1 2 3 4 5 6" "call EmptyMFCard true")"
+
+start_pcscd
+
+# Write a template with a user id, read it back, match it.
+cp blank.mfd card.mfd
+lay_card card.mfd --verbose
+pcsc
+check "write" $'true\n0' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call WriteTemplateToCard $reg 17 false true")"
+same "written card" expected-written.mfd card.mfd
+commands=$(grep -c -- ' -> ' "$work/card.log")  # of the whole write
+check "record header" "6a01110000" "$(xxd -p -s 16 -l 5 card.mfd)"
+out=$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call ReadTemplateFromCard x 0 true")
+check "read" $'true\n0' "$(printf '%s\n' "$out" | head -2)"
+check "read: user id" "iUserID=17" "$(printf '%s\n' "$out" | grep '^iUserID=')"
+back=$(printf '%s\n' "$out" | sed -n 's/^ARegTemplate=//p')
+check "read: template matches" "true" "$(lumo "call MatchFinger $back $ver")"
+
+# Without CardReader the reader with the card is found (vpcd's second slot is empty).
+settings "CardModule=pcsc"
+check "read, reader found" $'true\n0' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call ReadTemplateFromCard x 0 true" | head -2)"
+
+# A reader that knows only the older authenticate command.
+lay_card card.mfd --legacy-auth
+pcsc
+check "read, older reader" $'true\n0' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call ReadTemplateFromCard x 0 true" | head -2)"
+
+# New keys: the old key is refused, the new one reads; then the card is emptied.
+lay_card card.mfd
+check "key change" $'true\ntrue\n0' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call SetNew6FPCardKey 1 2 3 4 5 6" "call WriteTemplateToCard $reg 17 true true")"
+same "card with new keys" expected-keyed.mfd card.mfd
+check "old key refused" $'true\n1' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call ReadTemplateFromCard x 0 true" | head -2)"
+check "new key reads" $'true\n0' "$(lumo "call Set6FPCardKey 1 2 3 4 5 6" "call ReadTemplateFromCard x 0 true" | head -2)"
+cp card.mfd before-wrong.mfd
+check "wrong key write" $'true\n1' "$(lumo "call Set6FPCardKey 9 9 9 9 9 9" "call WriteTemplateToCard $reg 5 false true")"
+same "wrong key leaves the card" before-wrong.mfd card.mfd
+check "empty" $'true\n0' "$(lumo "call Set6FPCardKey 1 2 3 4 5 6" "call EmptyMFCard true")"
+same "emptied card" expected-empty.mfd card.mfd
+
+# A sector whose access bytes do not check is locked: the write fails there.
+cp blank.mfd damaged.mfd
+printf '\x00\x00\x00' | dd of=damaged.mfd bs=1 seek=$((64 + 48 + 6)) conv=notrunc status=none
+lay_card damaged.mfd
+check "damaged access bits" $'true\n1' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call WriteTemplateToCard $reg 17 false true")"
+
+# Taken off the reader in the middle of the write: never reported as written. The card goes
+# after the card request, in the middle, and as the very last block is sent.
+((commands > 8)) || { echo "FAIL: a whole write took only $commands commands"; exit 1; }
+for after in 1 $((commands / 2)) $((commands - 1)); do
+  cp filled.mfd torn.mfd
+  lay_card torn.mfd --remove-after "$after"
+  out=$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call WriteTemplateToCard $reg 17 false true")
+  check "card taken away after $after commands" $'true\n1' "$out"
+  if cmp -s torn.mfd expected-filled.mfd; then
+    echo "FAIL: card taken away after $after commands: the whole record is on the card"
+    failures=$((failures + 1))
+  fi
+  # Laid back, the half-written card reads as an error, or (when only padding after the
+  # template was lost) as the very template written: never as another or a damaged one.
+  lay_card torn.mfd
+  out=$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call ReadTemplateFromCard x 0 true")
+  if [[ $(printf '%s\n' "$out" | sed -n 2p) == 0 ]]; then
+    check "torn card (after $after) read as the template written" "$back" "$(printf '%s\n' "$out" | sed -n 's/^ARegTemplate=//p')"
+  fi
+done
+
+# No card, no such reader, pcscd stopped.
+stop_card
+sleep 0.5
+check "no card" $'true\n3' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call WriteTemplateToCard $reg 17 false true")"
+settings "CardModule=pcsc" "CardReader=No Such Reader"
+check "no reader" $'true\n2' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call WriteTemplateToCard $reg 17 false true")"
+stop_pcscd
+pcsc
+lumo "call Set6FPCardKey 0 0 0 0 0 0" "call WriteTemplateToCard $reg 17 false true" >/dev/null
+grep -q '^error 0x.*pcscd is not running.*systemctl start pcscd' "$work/err" ||
+  { echo "FAIL: pcscd stopped: $(cat "$work/err")"; failures=$((failures + 1)); }
+
+"$bin/regsvr" -u "$bin/liblumo.so" >/dev/null
+if ((failures > 0)); then
+  echo "--- pcscd log"; tail -30 "$work/pcscd.log"; echo "--- card log"; tail -30 "$work/card.log"
+  exit 1
+fi
+echo "PC/SC end to end: all checks passed"
