@@ -56,6 +56,13 @@ bool unsupported(std::uint8_t sw1, std::uint8_t sw2) {
         "then try again.");
 }
 
+// Whether key A may read key B under the trailer's access bits (conditions 000, 010, 001).
+bool keyBReadable(std::span<const std::uint8_t> trailer) {
+    const int c1 = trailer[7] >> 7 & 1, c2 = trailer[8] >> 3 & 1, c3 = trailer[8] >> 7 & 1;
+    const int condition = c1 << 2 | c2 << 1 | c3;
+    return condition == 0b000 || condition == 0b010 || condition == 0b001;
+}
+
 const char* keyName(std::uint8_t keyType) { return keyType == 0 ? "key A" : "key B"; }
 
 }  // namespace
@@ -283,6 +290,18 @@ std::optional<CardIdentity> PcscCardReader::request(std::uint8_t requestCode) {
     return identity;
 }
 
+std::optional<PcscCardReader::Bytes> PcscCardReader::readBlock(std::uint8_t keyType, int block) {
+    const auto answer = transmit({0xFF, 0xB0, 0x00, static_cast<std::uint8_t>(block), 0x10});
+    if (!answer) return std::nullopt;
+    if (answer->size() != kBlockSize + 2 || answer->end()[-2] != 0x90 ||
+        answer->end()[-1] != 0x00) {
+        tell("the card refused reading block " + std::to_string(block) + " with " +
+             keyName(keyType) + " (status " + hex(answer->end()[-2], answer->end()[-1]) + ")");
+        return std::nullopt;
+    }
+    return Bytes(answer->begin(), answer->begin() + kBlockSize);
+}
+
 bool PcscCardReader::readBlocks(std::uint8_t keyType, int firstBlock, int count, const Key& key,
                                 std::span<std::uint8_t> out) {
     if (firstBlock < 0 || count < 1 || firstBlock + count > kBlockCount ||
@@ -293,16 +312,9 @@ bool PcscCardReader::readBlocks(std::uint8_t keyType, int firstBlock, int count,
     Bytes read(static_cast<std::size_t>(count) * kBlockSize);
     auto readRun = [&](int first, int n) {
         for (int b = first; b < first + n; ++b) {
-            const auto answer = transmit({0xFF, 0xB0, 0x00, static_cast<std::uint8_t>(b), 0x10});
-            if (!answer) return false;
-            if (answer->size() != kBlockSize + 2 || answer->end()[-2] != 0x90 ||
-                answer->end()[-1] != 0x00) {
-                tell("the card refused reading block " + std::to_string(b) + " with " +
-                     keyName(keyType) + " (status " + hex(answer->end()[-2], answer->end()[-1]) +
-                     ")");
-                return false;
-            }
-            std::copy_n(answer->begin(), kBlockSize, read.begin() + (b - firstBlock) * kBlockSize);
+            const auto block = readBlock(keyType, b);
+            if (!block) return false;
+            std::copy(block->begin(), block->end(), read.begin() + (b - firstBlock) * kBlockSize);
         }
         return true;
     };
@@ -336,6 +348,34 @@ bool PcscCardReader::writeBlocks(std::uint8_t keyType, int firstBlock, int count
                      ")");
                 return false;
             }
+        }
+        // Read back what was written, in the same run: a card that answered "done" yet holds
+        // something else, or left the field after the last write, is not written.
+        std::optional<Key> newKey;
+        for (int b = first; b < first + n; ++b) {
+            const auto back = readBlock(keyType, b);
+            if (!back) return false;
+            const auto bytes = bytesOf(b);
+            const bool trailer = b % 4 == 3;
+            // A trailer never shows key A, and shows key B only where the access bits say so.
+            const int from = trailer ? 6 : 0;
+            const int to = trailer && !keyBReadable(bytes) ? 10 : kBlockSize;
+            if (!std::equal(bytes.begin() + from, bytes.begin() + to, back->begin() + from)) {
+                tell("block " + std::to_string(b) +
+                     " reads back differently from what was written");
+                return false;
+            }
+            if (trailer) {
+                Key written{};
+                std::copy_n(bytes.begin() + (keyType == 0 ? 0 : 10), written.size(),
+                            written.begin());
+                newKey = written;
+            }
+        }
+        // A new trailer's key is proved by opening the sector with it.
+        if (newKey && !authenticate(keyType, first, *newKey)) {
+            tell("sector " + std::to_string(first / 4) + " does not open with its new key");
+            return false;
         }
         return true;
     };

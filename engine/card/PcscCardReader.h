@@ -10,10 +10,13 @@
 //
 // A transfer works sector by sector: each sector's run (load key, authenticate once, read or
 // update its blocks) lies inside one PC/SC transaction, so no other program's command comes
-// between. Any status other than 90 00, or any failed transmit (the card taken away, the
-// reader unplugged, pcscd stopped), fails the transfer; a block updated before the failure
-// stays written, as on any card. Once the card has gone, the connection is never silently
-// made again inside a transaction: a card laid on the reader in the meantime may be another.
+// between. A write reads back every block it wrote in the same run and compares (a trailer
+// from its access bytes on, key B where readable) and opens a sector whose trailer it wrote
+// with the new key; only then is it done. Any status other than 90 00, or any failed transmit (the
+// card taken away, the reader unplugged, pcscd stopped), fails the transfer; a block updated before
+// the failure stays written, as on any card. Once the card has gone, the connection is never
+// silently made again inside a transaction: a card laid on the reader in the meantime may be
+// another.
 //
 // Inside a transaction (the engine's card session) the connection to the card is kept until
 // endTransaction(); outside one, every operation connects and lets go.
@@ -78,6 +81,8 @@ private:
     template <typename Body>
     bool sectorRun(std::uint8_t keyType, int firstBlock, int count, const Key& key, Body body);
     bool authenticate(std::uint8_t keyType, int block, const Key& key);
+    // One block of the sector authenticated, or nullopt (told) when refused or lost.
+    std::optional<Bytes> readBlock(std::uint8_t keyType, int block);
     void tell(const std::string& what) const;
 
     std::string m_wanted;

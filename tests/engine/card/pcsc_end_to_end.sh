@@ -220,14 +220,16 @@ lay_card damaged.mfd
 check "damaged access bits" $'true\n1' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call WriteTemplateToCard $reg 17 false true")"
 
 # Taken off the reader in the middle of the write: never reported as written. The card goes
-# after the card request, in the middle, and as the very last block is sent.
+# after the card request, in the middle, and at the last command.
 ((commands > 8)) || { echo "FAIL: a whole write took only $commands commands"; exit 1; }
 for after in 1 $((commands / 2)) $((commands - 1)); do
   cp filled.mfd torn.mfd
   lay_card torn.mfd --remove-after "$after"
   out=$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call WriteTemplateToCard $reg 17 false true")
   check "card taken away after $after commands" $'true\n1' "$out"
-  if cmp -s torn.mfd expected-filled.mfd; then
+  # Cut off before its last command, the write cannot have reached the whole card (the last
+  # command may be the read-back of a complete card: failed all the same, it was not proved).
+  if ((after < commands - 1)) && cmp -s torn.mfd expected-filled.mfd; then
     echo "FAIL: card taken away after $after commands: the whole record is on the card"
     failures=$((failures + 1))
   fi
@@ -239,6 +241,11 @@ for after in 1 $((commands / 2)) $((commands - 1)); do
     check "torn card (after $after) read as the template written" "$back" "$(printf '%s\n' "$out" | sed -n 's/^ARegTemplate=//p')"
   fi
 done
+
+# Taken away during the key-change pass (in its second sector, after the whole record).
+cp blank.mfd torn.mfd
+lay_card torn.mfd --remove-after $((commands + 10))
+check "card taken away during the key change" $'true\ntrue\n4' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call SetNew6FPCardKey 1 2 3 4 5 6" "call WriteTemplateToCard $reg 17 true true")"
 
 # No card, no such reader, pcscd stopped.
 stop_card
