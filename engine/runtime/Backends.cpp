@@ -20,6 +20,25 @@ std::unique_ptr<ISensor> makeVirtualSensor(const EngineSettings& settings) {
     return std::make_unique<VirtualSensor>(options);
 }
 
+std::unique_ptr<ICardReader> makeDumpCardReader(const EngineSettings& settings) {
+    return std::make_unique<DumpCardReader>(settings.cardDump);
+}
+
+// A PC/SC reader when one is attached (and no dump file is named), else the simulated one.
+std::unique_ptr<ICardReader> makeAutoCardReader(const EngineSettings& settings) {
+#ifdef LUMO_HAVE_PCSC
+    if (settings.cardDump.empty()) {
+        auto reader = std::make_unique<PcscCardReader>(settings.cardReader);
+        try {
+            if (reader->queryModule()) return reader;
+        } catch (const CardReaderError&) {
+            // pcscd is not running: no PC/SC reader can be present.
+        }
+    }
+#endif
+    return makeDumpCardReader(settings);
+}
+
 // "a, b or c" of the offered rows.
 template <typename Row>
 std::string offeredNames(const std::vector<Row>& rows) {
@@ -63,11 +82,8 @@ const std::vector<SensorBackend>& sensorBackends() {
 const std::vector<CardReaderBackend>& cardReaderBackends() {
     static const std::vector<CardReaderBackend> rows = {
         // The simulated module, whose card is the dump file CardDump names.
-        {"simulated",
-         [](const EngineSettings& settings) -> std::unique_ptr<ICardReader> {
-             return std::make_unique<DumpCardReader>(settings.cardDump);
-         },
-         true},
+        {"auto", makeAutoCardReader, true},
+        {"simulated", makeDumpCardReader, true},
         {"none", nullptr, true},
 #ifdef LUMO_HAVE_PCSC
         // A contactless reader through PC/SC, the one CardReader names (or the first found).

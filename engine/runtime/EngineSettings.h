@@ -6,8 +6,9 @@
 //               "libfprint" (real scanners; not in this build: reported as a missing driver)
 //   SensorFeed  the virtual sensor's feed folder (default: see defaultFeedFolder())
 //   SensorSN    the serial number the virtual sensor reports
-//   CardModule  "simulated" (default), "none", "pcsc" (a contactless reader through PC/SC;
-//               in a build without pcsc-lite: no module)
+//   CardModule  "auto" (default: a PC/SC reader when one is attached and CardDump is empty,
+//               else the simulated reader), "simulated", "none", "pcsc" (a contactless reader
+//               through PC/SC; in a build without pcsc-lite: no module)
 //   CardDump    the dump file lying on the simulated reader (empty or missing file: no card)
 //   CardReader  the PC/SC reader to use, its full name or the start of it (letter case aside);
 //               empty: the first reader with a card on it, else the first reader
@@ -37,7 +38,7 @@ struct EngineSettings {
     std::string sensor = "virtual";
     std::string sensorFeed;
     std::string sensorSN;
-    std::string cardModule = "simulated";
+    std::string cardModule = "auto";
     std::string cardDump;
     std::string cardReader;
     std::string scannerWindow = "auto";

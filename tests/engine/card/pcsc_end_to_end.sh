@@ -196,6 +196,13 @@ check "read: template matches" "true" "$(lumo "call MatchFinger $back $ver")"
 settings "CardModule=pcsc"
 check "read, reader found" $'true\n0' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call ReadTemplateFromCard x 0 true" | head -2)"
 
+# CardModule=auto (the default): the PC/SC reader, unless a dump file is named.
+settings
+check "read, card module chosen" $'true\n0' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call ReadTemplateFromCard x 0 true" | head -2)"
+settings "CardDump=$work/absent.mfd"
+check "read, dump file named" $'true\n1' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call ReadTemplateFromCard x 0 true" | head -2)"
+pcsc
+
 # A reader that knows only the older authenticate command.
 lay_card card.mfd --legacy-auth
 pcsc

@@ -30,7 +30,7 @@ protected:
 TEST_F(Settings, DefaultsNeedNoRegistry) {
     const EngineSettings s = EngineSettings::fromRegistry();
     EXPECT_EQ(s.sensor, "virtual");
-    EXPECT_EQ(s.cardModule, "simulated");
+    EXPECT_EQ(s.cardModule, "auto");
     EXPECT_EQ(s.sensorFeed, "");
     EXPECT_EQ(s.sensorSN, "");
     EXPECT_EQ(s.cardDump, "");
