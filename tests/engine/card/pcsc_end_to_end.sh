@@ -5,8 +5,8 @@
 # byte for byte the card the dump-file reader writes for the same calls.
 #
 # The daemon runs in a private mount namespace with its own /run/pcscd, so it neither sees
-# nor disturbs a pcscd of the machine; it and the card are stopped at the end. Skipped (77)
-# only when pcscd or the vpcd driver is not installed.
+# nor disturbs a pcscd of the machine (tests/support/pcsc/private_pcscd.sh); it and the card
+# are stopped at the end. Skipped (77) only when pcscd or the vpcd driver is not installed.
 set -uo pipefail
 
 bin=${LUMO_BIN_DIR:?}
@@ -17,110 +17,22 @@ for tool in regsvr lumoctl vpcdcard liblumo.so; do
     exit 77
   fi
 done
-pcscd=$(PATH=$PATH:/usr/sbin:/sbin command -v pcscd || true)
-if [[ -z $pcscd ]]; then
-  echo "SKIP: pcscd is not installed (Debian: apt-get install pcscd)"
-  exit 77
-fi
-vpcd=
-for dir in /usr/lib/pcsc/drivers /usr/lib/*/pcsc/drivers /usr/local/lib/pcsc/drivers; do
-  for candidate in "$dir"/serial/libifdvpcd.so*; do
-    [[ -e $candidate ]] && vpcd=$candidate && break 2
-  done
-done
-if [[ -z $vpcd ]]; then
-  echo "SKIP: the vpcd reader driver is not installed (Debian: apt-get install vsmartcard-vpcd)"
-  exit 77
-fi
-
-# A mount namespace of our own; without root, a user namespace maps us to root inside it.
-if [[ -z ${LUMO_PCSC_PRIVATE:-} ]]; then
-  export LUMO_PCSC_PRIVATE=1
-  if ((EUID == 0)); then
-    exec unshare --mount --propagation private bash "$0" "$@"
-  fi
-  exec unshare --user --map-root-user --mount --propagation private bash "$0" "$@"
-fi
-if [[ -d /run/pcscd ]] || mkdir -p /run/pcscd 2>/dev/null; then
-  mount -t tmpfs -o mode=0755 lumo-pcscd /run/pcscd || { echo "FAIL: cannot mount over /run/pcscd"; exit 1; }
-else
-  mount -t tmpfs -o mode=0755 lumo-run /run && mkdir /run/pcscd || { echo "FAIL: cannot make a private /run/pcscd"; exit 1; }
-fi
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/pcsc/private_pcscd.sh"
+pcsc_find || exit 77
+pcsc_isolate "$0" "$@"
 
 work=$(mktemp -d)
-pcscd_pid=
-card_pid=
-stop_card() {
-  if [[ -n $card_pid ]]; then
-    kill "$card_pid" 2>/dev/null
-    wait "$card_pid" 2>/dev/null
-  fi
-  card_pid=
-}
-stop_pcscd() {
-  if [[ -n $pcscd_pid ]]; then
-    kill "$pcscd_pid" 2>/dev/null
-    wait "$pcscd_pid" 2>/dev/null
-  fi
-  pcscd_pid=
-}
 cleanup() {
   stop_card
   stop_pcscd
   rm -rf "$work"
 }
 trap cleanup EXIT
+pcsc_setup "$work"
 export LUMO_REGISTRY=$work/registry
 export QT_QPA_PLATFORM=offscreen
 cd "$work"
-mkdir -p "$LUMO_REGISTRY" conf
-
-# Two free ports in a row: vpcd listens on the one named and on the next (its second slot).
-port=$(python3 - <<'PY'
-import random, socket
-for _ in range(200):
-    port = random.randint(20000, 60000)
-    try:
-        for p in (port, port + 1):
-            s = socket.socket()
-            s.bind(("127.0.0.1", p))
-            s.close()
-        print(port)
-        break
-    except OSError:
-        pass
-PY
-)
-[[ -n $port ]] || { echo "FAIL: no free port"; exit 1; }
-reader="Lumo Test PCD"
-printf 'FRIENDLYNAME "%s"\nDEVICENAME /dev/null:%s\nLIBPATH %s\nCHANNELID %s\n' \
-  "$reader" "$port" "$vpcd" "$port" > conf/vpcd
-
-start_pcscd() {
-  rm -f /run/pcscd/pcscd.comm
-  "$pcscd" --foreground -c "$work/conf" >> "$work/pcscd.log" 2>&1 &
-  pcscd_pid=$!
-  for _ in $(seq 100); do
-    [[ -S /run/pcscd/pcscd.comm ]] && return 0
-    sleep 0.1
-  done
-  echo "FAIL: pcscd did not start:"; cat "$work/pcscd.log"; exit 1
-}
-# lay_card FILE [vpcdcard options...]: the card on the reader, once pcscd has seen it.
-lay_card() {
-  stop_card
-  rm -f "$work/ready"
-  "$bin/vpcdcard" --card "$1" --port "$port" --ready "$work/ready" "${@:2}" >> "$work/card.log" 2>&1 &
-  card_pid=$!
-  for _ in $(seq 100); do
-    if [[ -e $work/ready ]]; then
-      sleep 0.3  # pcscd marks the card present once it holds the ATR
-      return 0
-    fi
-    sleep 0.1
-  done
-  echo "FAIL: vpcd never took the card:"; cat "$work/card.log" "$work/pcscd.log"; exit 1
-}
+mkdir -p "$LUMO_REGISTRY"
 
 failures=0
 check() {  # check NAME EXPECTED ACTUAL
