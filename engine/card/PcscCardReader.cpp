@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <iterator>
 
 namespace lumo::engine {
 
@@ -236,8 +237,17 @@ bool PcscCardReader::sectorRun(std::uint8_t keyType, int firstBlock, int count, 
 }
 
 bool PcscCardReader::authenticate(std::uint8_t keyType, int block, const Key& key) {
-    Bytes load{0xFF, 0x82, m_quirks.keyStructure, m_quirks.keySlot, 0x06};
-    load.insert(load.end(), key.begin(), key.end());
+    const Bytes load{0xFF,
+                     0x82,
+                     m_quirks.keyStructure,
+                     m_quirks.keySlot,
+                     0x06,
+                     key[0],
+                     key[1],
+                     key[2],
+                     key[3],
+                     key[4],
+                     key[5]};
     const auto loaded = transmit(load);
     if (!loaded) return false;
     if (loaded->end()[-2] != 0x90 || loaded->end()[-1] != 0x00) {
@@ -337,9 +347,11 @@ bool PcscCardReader::writeBlocks(std::uint8_t keyType, int firstBlock, int count
     auto bytesOf = [&](int b) { return data.subspan((b - firstBlock) * kBlockSize, kBlockSize); };
     auto writeRun = [&](int first, int n) {
         for (int b = first; b < first + n; ++b) {
-            Bytes command{0xFF, 0xD6, 0x00, static_cast<std::uint8_t>(b), 0x10};
+            Bytes command(5 + kBlockSize);
+            const std::uint8_t header[] = {0xFF, 0xD6, 0x00, static_cast<std::uint8_t>(b), 0x10};
+            std::copy(std::begin(header), std::end(header), command.begin());
             const auto bytes = bytesOf(b);
-            command.insert(command.end(), bytes.begin(), bytes.end());
+            std::copy(bytes.begin(), bytes.end(), command.begin() + 5);
             const auto answer = transmit(command);
             if (!answer) return false;
             if (answer->end()[-2] != 0x90 || answer->end()[-1] != 0x00) {
