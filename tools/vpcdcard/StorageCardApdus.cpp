@@ -112,6 +112,7 @@ std::vector<std::uint8_t> StorageCardApdus::update(int block, std::span<const st
     if (block < 0 || block >= kBlockCount) return kNoSuchBlock;
     if (data.size() != kBlockSize) return kWrongLength;
     if (!m_session || m_session->sector != block / 4) return kRefused;
+    if (block == m_options.lostBlock) return kDone;
     if (!m_card.writeBlocks(m_session->keyType, block, 1, m_session->key, data)) {
         m_session.reset();
         return kRefused;

@@ -13,7 +13,8 @@
 // no key in that slot, 67 00 wrong length, 6A 81 function not supported, 6A 82 no such block,
 // 6D 00 / 6E 00 unknown instruction / class. Only one sector is authenticated at a time;
 // powering the card down clears it. With legacyAuthenticateOnly the reader refuses FF 86 with
-// 6A 81, as older reader firmware does, and takes only FF 88.
+// 6A 81, as older reader firmware does, and takes only FF 88; with lostBlock the card says it
+// stored a block it did not, as a worn card or a half-heard command may.
 //
 // Plain value type over a card it does not own; one thread.
 #pragma once
@@ -32,6 +33,8 @@ class StorageCardApdus {
 public:
     struct Options {
         bool legacyAuthenticateOnly = false;
+        // A faulty card: updates of this block answer 90 00 but change nothing (-1: none).
+        int lostBlock = -1;
     };
 
     explicit StorageCardApdus(engine::SimulatedCard& card) : StorageCardApdus(card, Options{}) {}

@@ -2,7 +2,7 @@
 // stack can be tested without a reader or a card.
 //
 //   vpcdcard --card FILE.mfd [--port N] [--host ADDRESS] [--remove-after N] [--legacy-auth]
-//            [--ready FILE] [--verbose]
+//            [--lose-block B] [--ready FILE] [--verbose]
 //
 // The card is the dump FILE (1024 bytes, or longer: the rest is kept); every block written
 // through the reader is saved to FILE at once (a temporary file renamed over it). The program
@@ -13,6 +13,7 @@
 // --remove-after N removes it when command N + 1 arrives, unanswered, as when a card leaves
 // the field in the middle of a transfer, and it stays away until SIGUSR2. --legacy-auth makes
 // the reader refuse the general authenticate command, as older reader firmware does.
+// --lose-block B makes a faulty card: it answers "done" to updates of block B, storing nothing.
 // --ready FILE is created once vpcd has taken the card's ATR (pcscd then sees the card) and
 // removed when the card leaves the reader, for scripts that wait for the card.
 // SIGTERM or SIGINT ends the program (exit status 0); a dump that cannot be read or saved ends
@@ -67,6 +68,7 @@ struct Options {
     int port = 35963;
     long removeAfter = -1;
     bool legacyAuth = false;
+    int lostBlock = -1;
     bool verbose = false;
     std::filesystem::path ready;
 };
@@ -74,7 +76,7 @@ struct Options {
 int usage() {
     std::fputs(
         "usage: vpcdcard --card FILE.mfd [--port N] [--host ADDRESS] [--remove-after N]\n"
-        "                [--legacy-auth] [--ready FILE] [--verbose]\n",
+        "                [--legacy-auth] [--lose-block B] [--ready FILE] [--verbose]\n",
         stderr);
     return 2;
 }
@@ -183,6 +185,8 @@ int main(int argc, char* argv[]) {
             options.removeAfter = std::atol(argv[++i]);
         else if (arg == "--ready" && hasValue)
             options.ready = argv[++i];
+        else if (arg == "--lose-block" && hasValue)
+            options.lostBlock = std::atoi(argv[++i]);
         else if (arg == "--legacy-auth")
             options.legacyAuth = true;
         else if (arg == "--verbose")
@@ -199,7 +203,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     SimulatedCard card = SimulatedCard::fromDump(file);
-    StorageCardApdus reader(card, {options.legacyAuth});
+    StorageCardApdus reader(card, {options.legacyAuth, options.lostBlock});
 
     struct sigaction action {};
     action.sa_handler = onSignal;

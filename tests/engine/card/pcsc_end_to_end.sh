@@ -138,6 +138,15 @@ printf '\x00\x00\x00' | dd of=damaged.mfd bs=1 seek=$((64 + 48 + 6)) conv=notrun
 lay_card damaged.mfd
 check "damaged access bits" $'true\n1' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call WriteTemplateToCard $reg 17 false true")"
 
+# A faulty card that answers "done" without storing: the read-back finds it out, for a data
+# block of the record and for a trailer of the key change (sector 1, whose key decides).
+cp filled.mfd lossy.mfd
+lay_card lossy.mfd --lose-block 5
+check "block lost by the card" $'true\n1' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call WriteTemplateToCard $reg 17 false true")"
+cp blank.mfd lossy.mfd
+lay_card lossy.mfd --lose-block 7
+check "trailer lost by the card" $'true\ntrue\n4' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call SetNew6FPCardKey 1 2 3 4 5 6" "call WriteTemplateToCard $reg 17 true true")"
+
 # Taken off the reader in the middle of the write: never reported as written. The card goes
 # after the card request, in the middle, and at the last command.
 ((commands > 8)) || { echo "FAIL: a whole write took only $commands commands"; exit 1; }

@@ -96,7 +96,7 @@ TEST(StorageCardApdusTest, NewTrailerKeepsTheSectorOpenAndTakesTheNewKeyNext) {
     EXPECT_EQ(card.keyA(15), (SimulatedCard::Key{'1', '2', '3', '4', '5', '6'}));
 }
 
-TEST(StorageCardApdusTest, PowerCycleAndLegacyFirmware) {
+TEST(StorageCardApdusTest, PowerCycleLegacyFirmwareAndALossyCard) {
     SimulatedCard card;
     StorageCardApdus reader(card);
     run(reader, {{"FF 82 00 00 06 FFFFFFFFFFFF", "9000"}, {"FF 88 00 01 60 00", "9000"}});
@@ -108,6 +108,13 @@ TEST(StorageCardApdusTest, PowerCycleAndLegacyFirmware) {
                  {"FF 86 00 00 05 01 00 01 60 00", "6A81"},
                  {"FF 88 00 01 60 00", "9000"},
                  {"FF B0 00 01 10", "00000000000000000000000000000000 9000"}});
+
+    StorageCardApdus lossy(card, {.lostBlock = 2});
+    run(lossy, {{"FF 82 00 00 06 FFFFFFFFFFFF", "9000"},
+                {"FF 86 00 00 05 01 00 01 60 00", "9000"},
+                {"FF D6 00 02 10 0102030405060708090A0B0C0D0E0F10", "9000"},
+                {"FF B0 00 02 10", "00000000000000000000000000000000 9000"}});
+    EXPECT_FALSE(lossy.takeWritten());
 }
 
 }  // namespace
