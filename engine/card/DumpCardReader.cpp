@@ -111,7 +111,10 @@ std::vector<std::uint8_t> DumpCardReader::save(const Loaded& loaded,
 
     const std::string name = m_dumpFile.string();
     const fs::path folder = m_dumpFile.has_parent_path() ? m_dumpFile.parent_path() : fs::path(".");
-    removeStaleTemporaries(folder, m_dumpFile.filename().string());
+    if (!m_staleRemoved) {  // once per reader: a card operation, not every block
+        removeStaleTemporaries(folder, m_dumpFile.filename().string());
+        m_staleRemoved = true;
+    }
     std::string pattern = (folder / ("." + m_dumpFile.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {

@@ -58,6 +58,8 @@ private:
     bool m_inTransaction = false;
     // Inside a transaction once the file has been read: the card, or nullopt for none.
     std::optional<std::optional<Loaded>> m_kept;
+    // Left-over temporary files of this dump have been looked for.
+    mutable bool m_staleRemoved = false;
 };
 
 }  // namespace lumo::engine
