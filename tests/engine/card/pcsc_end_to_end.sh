@@ -174,6 +174,17 @@ done
 cp blank.mfd torn.mfd
 lay_card torn.mfd --remove-after $((commands + 10))
 check "card taken away during the key change" $'true\ntrue\n4' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call SetNew6FPCardKey 1 2 3 4 5 6" "call WriteTemplateToCard $reg 17 true true")"
+# Laid back, the same write finishes the card: sectors under the old key or the new one.
+lay_card torn.mfd
+check "key change done again" $'true\ntrue\n0' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call SetNew6FPCardKey 1 2 3 4 5 6" "call WriteTemplateToCard $reg 17 true true")"
+same "key change done again" expected-keyed.mfd torn.mfd
+# Emptying cut off (in the record or the key pass), then done again.
+lay_card torn.mfd --remove-after 140
+out=$(lumo "call Set6FPCardKey 1 2 3 4 5 6" "call EmptyMFCard true")
+[[ $out == $'true\n1' || $out == $'true\n4' ]] || { echo "FAIL: emptying cut off: $out"; failures=$((failures + 1)); }
+lay_card torn.mfd
+check "emptying done again" $'true\n0' "$(lumo "call Set6FPCardKey 1 2 3 4 5 6" "call EmptyMFCard true")"
+same "emptying done again" expected-empty.mfd torn.mfd
 
 # No card, no such reader, pcscd stopped.
 stop_card
