@@ -79,18 +79,16 @@ std::optional<std::string> PcscCardReader::chooseReader(const std::vector<std::s
                                                         const std::vector<bool>& withCard,
                                                         const std::string& wanted) {
     const std::string want = lowered(wanted);
-    if (!want.empty()) {
-        for (const std::string& name : names) {
-            if (lowered(name) == want) return name;
-        }
-        for (const std::string& name : names) {
-            if (startsWith(lowered(name), want)) return name;
-        }
-        return std::nullopt;
+    for (const std::string& name : names) {
+        if (!want.empty() && lowered(name) == want) return name;
     }
+    // Among the readers the name starts (or, with no name, the real ones): the first with a
+    // card on it, else the first.
     std::optional<std::string> first;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (startsWith(names[i], kVirtualReaderPrefix)) continue;
+        const bool candidate = want.empty() ? !startsWith(names[i], kVirtualReaderPrefix)
+                                            : startsWith(lowered(names[i]), want);
+        if (!candidate) continue;
         if (i < withCard.size() && withCard[i]) return names[i];
         if (!first) first = names[i];
     }

@@ -3,10 +3,10 @@
 // FF 82 (load a key into the reader), FF 86 general authenticate (FF 88 on readers that refuse
 // it), FF B0 (read a block), FF D6 (update a block).
 //
-// The reader is the one whose name equals or starts with the wanted name (letter case aside);
-// with no wanted name, the first reader with a card on it, else the first reader. pcsc-lite's
-// virtual readers ("Virtual PCD", which the vsmartcard-vpcd package adds to every pcscd) are
-// only taken when named. No reader: no module.
+// The reader is the one whose name is the wanted name (letter case aside), else among those
+// whose name starts with it (with no wanted name: all readers) the first with a card on it,
+// else the first. pcsc-lite's virtual readers ("Virtual PCD", which the vsmartcard-vpcd
+// package adds to every pcscd) are only taken when named. No reader: no module.
 //
 // A transfer works sector by sector: each sector's run (load key, authenticate once, read or
 // update its blocks) lies inside one PC/SC transaction, so no other program's command comes

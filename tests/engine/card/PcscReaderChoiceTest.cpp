@@ -31,6 +31,11 @@ TEST(PcscReaderChoiceTest, ChoosesByNameCardAndSkipsVirtualReaders) {
         SCOPED_TRACE(c.wanted);
         EXPECT_EQ(PcscCardReader::chooseReader(names, c.withCard, c.wanted), c.chosen);
     }
+    // Two readers of one name: the one with the card, unless one is named in full.
+    const std::vector<std::string> pair = {"ACS ACR122U 00 00", "ACS ACR122U 01 00"};
+    EXPECT_EQ(PcscCardReader::chooseReader(pair, {false, true}, "acs"), pair[1]);
+    EXPECT_EQ(PcscCardReader::chooseReader(pair, {false, false}, "acs"), pair[0]);
+    EXPECT_EQ(PcscCardReader::chooseReader(pair, {false, true}, "ACS ACR122U 00 00"), pair[0]);
     EXPECT_EQ(PcscCardReader::chooseReader({"Virtual PCD 00 00"}, {true}, ""), std::nullopt);
     EXPECT_EQ(PcscCardReader::chooseReader({}, {}, ""), std::nullopt);
 }

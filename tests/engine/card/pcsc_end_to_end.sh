@@ -104,9 +104,16 @@ check "read: user id" "iUserID=17" "$(printf '%s\n' "$out" | grep '^iUserID=')"
 back=$(printf '%s\n' "$out" | sed -n 's/^ARegTemplate=//p')
 check "read: template matches" "true" "$(lumo "call MatchFinger $back $ver")"
 
-# Without CardReader the reader with the card is found (vpcd's second slot is empty).
+# Without CardReader the reader with the card is found, on either of vpcd's two readers.
 settings "CardModule=pcsc"
 check "read, reader found" $'true\n0' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call ReadTemplateFromCard x 0 true" | head -2)"
+card_port=$((port + 1)) lay_card card.mfd
+check "read, second reader found" $'true\n0' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call ReadTemplateFromCard x 0 true" | head -2)"
+pcsc
+check "read, by the start of the name" $'true\n0' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call ReadTemplateFromCard x 0 true" | head -2)"
+settings "CardModule=pcsc" "CardReader=$reader 00 00"
+check "read, the named reader is empty" $'true\n1' "$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call ReadTemplateFromCard x 0 true" | head -2)"
+pcsc
 
 # CardModule=auto (the default): the PC/SC reader, unless a dump file is named.
 settings

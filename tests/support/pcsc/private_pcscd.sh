@@ -8,7 +8,8 @@
 #   pcsc_setup "$work"             # private /run/pcscd; $port, $reader, "$work/conf"
 #   start_pcscd; lay_card FILE [vpcdcard options...]; stop_card; stop_pcscd
 #
-# lay_card needs $bin (the folder holding vpcdcard) and returns once pcscd has seen the card;
+# lay_card needs $bin (the folder holding vpcdcard) and returns once pcscd has seen the card
+# (on the reader "$reader 00 00", or with card_port=$((port + 1)) on vpcd's second reader);
 # logs go to "$work/pcscd.log" and "$work/card.log". Call stop_card and stop_pcscd on exit.
 
 pcscd_pid=
@@ -95,7 +96,7 @@ stop_pcscd() {
 lay_card() {
   stop_card
   rm -f "$work/ready"
-  "$bin/vpcdcard" --card "$1" --port "$port" --ready "$work/ready" "${@:2}" >> "$work/card.log" 2>&1 &
+  "$bin/vpcdcard" --card "$1" --port "${card_port:-$port}" --ready "$work/ready" "${@:2}" >> "$work/card.log" 2>&1 &
   card_pid=$!
   for _ in $(seq 100); do
     if [[ -e $work/ready ]]; then
