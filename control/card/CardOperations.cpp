@@ -155,16 +155,25 @@ std::vector<std::uint8_t> CardOperations::cardTemplateBytes(const std::string& r
     return bytes;
 }
 
-bool CardOperations::writeRecord(const CardRecord& record) {
+bool CardOperations::writeBlocks(int firstBlock, int blockCount,
+                                 const std::vector<std::uint8_t>& data, const CardKey* otherKey) {
+    const auto first = static_cast<std::uint8_t>(firstBlock);
+    const auto count = static_cast<std::uint8_t>(blockCount);
+    if (m_engine.WriteCardBlocks(kReader, kSlot, kKeyA, first, count, m_cardKey, data) != 0) {
+        return true;
+    }
+    return otherKey && *otherKey != m_cardKey &&
+           m_engine.WriteCardBlocks(kReader, kSlot, kKeyA, first, count, *otherKey, data) != 0;
+}
+
+bool CardOperations::writeRecord(const CardRecord& record, const CardKey* otherKey) {
     // Every transfer carries record bytes (each starts inside the record), so one failure
     // loses part of the record: the write as a whole has failed.
     bool allWritten = true;
     for (const SectorTransfer& transfer : recordTransfers(record.blocks)) {
         const auto begin = record.bytes.begin() + transfer.recordOffset;
         const std::vector<std::uint8_t> data(begin, begin + transfer.blockCount * kBlockSize);
-        if (m_engine.WriteCardBlocks(
-                kReader, kSlot, kKeyA, static_cast<std::uint8_t>(transfer.firstBlock),
-                static_cast<std::uint8_t>(transfer.blockCount), m_cardKey, data) == 0) {
+        if (!writeBlocks(transfer.firstBlock, transfer.blockCount, data, otherKey)) {
             allWritten = false;
         }
     }
@@ -176,9 +185,8 @@ bool CardOperations::changeKeys() {
     const std::vector<std::uint8_t> data(trailer.begin(), trailer.end());
     bool passed = true;
     for (int sector = 0; sector < kSectorCount; ++sector) {
-        const bool written = m_engine.WriteCardBlocks(kReader, kSlot, kKeyA,
-                                                      static_cast<std::uint8_t>(sector * 4 + 3), 1,
-                                                      m_cardKey, data) != 0;
+        // A sector that an interrupted pass already gave the new key opens with that key.
+        const bool written = writeBlocks(sector * 4 + 3, 1, data, &m_newCardKey);
         if (!written && sector < kKeyChangeSectorsThatCount) passed = false;
     }
     return passed;
@@ -201,7 +209,9 @@ std::int32_t CardOperations::WriteTemplateToCard(const std::string& regTemplate,
                         " in this user-id format. Nothing was written to the card.");
     }
     const CardRecord record = BuildCardRecord(bytes, userId, extUserIdFmt);
-    std::int32_t result = writeRecord(record) ? CardDone : CardTransferFailed;
+    // With a key change, a sector may already carry the new key (a pass cut off before).
+    std::int32_t result =
+        writeRecord(record, changePwd ? &m_newCardKey : nullptr) ? CardDone : CardTransferFailed;
     if (changePwd && !changeKeys()) result = CardKeyChangeFailed;
     return result;
 }
@@ -211,9 +221,11 @@ std::int32_t CardOperations::EmptyMFCard(bool extUserIdFmt) {
     const engine::CardSession session(m_engine);
     if (const auto refused = checkModuleAndCard()) return *refused;
 
-    std::int32_t result =
-        writeRecord(BuildEmptyCardRecord(extUserIdFmt)) ? CardDone : CardTransferFailed;
+    // A sector that an emptying cut off before already gave the factory key opens with it.
     SetNew6FPCardKey(0, 0, 0, 0, 0, 0);
+    std::int32_t result = writeRecord(BuildEmptyCardRecord(extUserIdFmt), &m_newCardKey)
+                              ? CardDone
+                              : CardTransferFailed;
     if (!changeKeys()) result = CardKeyChangeFailed;
     return result;
 }

@@ -2,8 +2,11 @@
 //
 // Set6FPCardKey and SetNew6FPCardKey load the two keys; WriteTemplateToCard stores a card
 // record (optionally followed by the key-change pass), ReadTemplateFromCard reads it back and
-// EmptyMFCard blanks a card and returns its keys to the factory key. Every card transfer goes
-// through the engine; the result codes are those of the members:
+// EmptyMFCard blanks a card and returns its keys to the factory key. A write with key change
+// and an emptying open each sector with the card key or, where that fails, with the key they
+// give it (the new key; the factory key), so a card whose key change or emptying was cut off
+// halfway, some sectors under each key, is finished by doing the same again. Every card
+// transfer goes through the engine; the result codes are those of the members:
 //
 //   code  write / empty                        read
 //   -1    the engine did not start              the engine did not start, or an error (after
@@ -87,11 +90,17 @@ private:
     std::optional<std::int32_t> checkModuleAndCard();
     // The bytes of the engine's card template for a template string, through "Lumo.tpl".
     std::vector<std::uint8_t> cardTemplateBytes(const std::string& regTemplate);
-    // True when every sector transfer carrying record bytes was written.
-    bool writeRecord(const CardRecord& record);
+    // Writes blocks with the card key, or where it does not open the sector, with otherKey
+    // (when given and different); true when one of them wrote.
+    bool writeBlocks(int firstBlock, int blockCount, const std::vector<std::uint8_t>& data,
+                     const CardKey* otherKey);
+    // True when every sector transfer carrying record bytes was written (with otherKey
+    // where the card key does not open a sector).
+    bool writeRecord(const CardRecord& record, const CardKey* otherKey);
     bool readTransfer(const SectorTransfer& transfer, std::vector<std::uint8_t>& record);
     std::int32_t readRecord(std::string& regTemplate, std::int32_t& userId, bool extUserIdFmt);
-    // Rewrites the 16 trailers with the new card key; false when one of sectors 0..9 failed.
+    // Rewrites the 16 trailers with the new card key, opening each sector with the card key or
+    // the new one; false when one of sectors 0..9 failed.
     bool changeKeys();
 
     engine::IFPEngine& m_engine;

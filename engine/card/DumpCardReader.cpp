@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -23,6 +24,25 @@ namespace {
 constexpr std::uintmax_t kMaxDumpFileSize = 4096;
 
 std::string errnoText() { return std::strerror(errno); }
+
+// A writer killed between creating its temporary file and renaming it leaves the file
+// behind. Those of this dump older than a minute (a save takes milliseconds) are removed;
+// younger ones may belong to another program saving this moment.
+void removeStaleTemporaries(const fs::path& folder, const std::string& fileName) {
+    const std::string prefix = "." + fileName + ".";
+    constexpr std::size_t kSuffixLength = 6;  // mkstemp's XXXXXX
+    const auto oldest = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + kSuffixLength || name.compare(0, prefix.size(), prefix))
+            continue;
+        std::error_code entryError;
+        if (!it->is_regular_file(entryError) || entryError) continue;
+        const auto written = it->last_write_time(entryError);
+        if (!entryError && written < oldest) fs::remove(it->path(), entryError);
+    }
+}
 
 }  // namespace
 
@@ -91,6 +111,10 @@ std::vector<std::uint8_t> DumpCardReader::save(const Loaded& loaded,
 
     const std::string name = m_dumpFile.string();
     const fs::path folder = m_dumpFile.has_parent_path() ? m_dumpFile.parent_path() : fs::path(".");
+    if (!m_staleRemoved) {  // once per reader: a card operation, not every block
+        removeStaleTemporaries(folder, m_dumpFile.filename().string());
+        m_staleRemoved = true;
+    }
     std::string pattern = (folder / ("." + m_dumpFile.filename().string() + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {

@@ -8,7 +8,9 @@
 // A write goes through SimulatedCard (keys, access bits, block 0 never writable) and, when the
 // card accepted it, replaces the file atomically (a temporary file in the same folder, flushed
 // to disk, renamed over the old one), keeping any bytes after the first 1024 and the file's
-// permissions: a crash leaves the old card or the new one, never a mixture.
+// permissions: a crash leaves the old card or the new one, never a mixture. Temporary files of
+// the same dump that a killed writer left behind (older than a minute) are removed at the next
+// write.
 //
 // GUI thread only. A file that is not a dump (too short, a folder, unreadable) or that cannot
 // be replaced throws CardReaderError naming the file.
@@ -56,6 +58,8 @@ private:
     bool m_inTransaction = false;
     // Inside a transaction once the file has been read: the card, or nullopt for none.
     std::optional<std::optional<Loaded>> m_kept;
+    // Left-over temporary files of this dump have been looked for.
+    mutable bool m_staleRemoved = false;
 };
 
 }  // namespace lumo::engine

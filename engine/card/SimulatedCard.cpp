@@ -161,6 +161,15 @@ bool SimulatedCard::authenticates(int sector, std::uint8_t keyType, const Key& k
     return false;
 }
 
+bool SimulatedCard::authenticate(int sector, std::uint8_t keyType, const Key& key) const {
+    if (sector < 0 || sector >= kBlockCount / 4) return false;
+    const auto access = accessBytes(sector);
+    if (!accessBytesValid(std::span<const std::uint8_t, 3>(access.data(), 3))) return false;
+    if (keyType == KeyA) return key == keyA(sector);
+    if (keyType == KeyB) return key == keyB(sector);
+    return false;
+}
+
 bool SimulatedCard::mayRead(int block, std::uint8_t keyType) const {
     const int cond = condition(sectorOf(block), positionOf(block));
     if (positionOf(block) == kTrailerPosition) {

@@ -74,6 +74,11 @@ public:
     // Writes count blocks from data (count * 16 bytes); false when refused.
     bool writeBlocks(std::uint8_t keyType, int firstBlock, int count, const Key& key,
                      std::span<const std::uint8_t> data);
+    // The card's answer to the authentication command alone, for a reader that authenticates
+    // a sector before its transfers: true when the key matches the trailer and the sector's
+    // access bytes check. A readable key B authenticates here yet opens nothing: every
+    // transfer with it is refused.
+    bool authenticate(int sector, std::uint8_t keyType, const Key& key) const;
 
     // --- raw image (no keys, no access checks) ------------------------------------------------
     const Image& image() const { return m_image; }

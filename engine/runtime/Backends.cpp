@@ -3,6 +3,9 @@
 #include "engine/base/EngineCodes.h"
 #include "engine/base/EngineError.h"
 #include "engine/card/DumpCardReader.h"
+#ifdef LUMO_HAVE_PCSC
+#include "engine/card/PcscCardReader.h"
+#endif
 #include "engine/runtime/ScannerWindowStarter.h"
 #include "engine/sensor/VirtualSensor.h"
 #ifdef LUMO_HAVE_LIBFPRINT
@@ -41,6 +44,25 @@ std::unique_ptr<ISensor> makeAutoSensor(const EngineSettings& settings) {
 // The virtual scanner's window, beside the program; a real scanner needs none.
 void startWindowOfVirtualSensor(const EngineSettings& settings, ISensor& sensor) {
     if (dynamic_cast<VirtualSensor*>(&sensor)) startScannerWindowOnce(settings);
+}
+
+std::unique_ptr<ICardReader> makeDumpCardReader(const EngineSettings& settings) {
+    return std::make_unique<DumpCardReader>(settings.cardDump);
+}
+
+// A PC/SC reader when one is attached (and no dump file is named), else the simulated one.
+std::unique_ptr<ICardReader> makeAutoCardReader(const EngineSettings& settings) {
+#ifdef LUMO_HAVE_PCSC
+    if (settings.cardDump.empty()) {
+        auto reader = std::make_unique<PcscCardReader>(settings.cardReader);
+        try {
+            if (reader->queryModule()) return reader;
+        } catch (const CardReaderError&) {
+            // pcscd is not running: no PC/SC reader can be present.
+        }
+    }
+#endif
+    return makeDumpCardReader(settings);
 }
 
 // "a, b or c" of the offered rows.
@@ -92,14 +114,20 @@ const std::vector<SensorBackend>& sensorBackends() {
 const std::vector<CardReaderBackend>& cardReaderBackends() {
     static const std::vector<CardReaderBackend> rows = {
         // The simulated module, whose card is the dump file CardDump names.
-        {"simulated",
+        {"auto", makeAutoCardReader, true},
+        {"simulated", makeDumpCardReader, true},
+        {"none", nullptr, true},
+#ifdef LUMO_HAVE_PCSC
+        // A contactless reader through PC/SC, the one CardReader names (or the first found).
+        {"pcsc",
          [](const EngineSettings& settings) -> std::unique_ptr<ICardReader> {
-             return std::make_unique<DumpCardReader>(settings.cardDump);
+             return std::make_unique<PcscCardReader>(settings.cardReader);
          },
          true},
-        {"none", nullptr, true},
+#else
         // Readers through PC/SC: not in this build, so there is no card module.
         {"pcsc", nullptr, false},
+#endif
     };
     return rows;
 }

@@ -10,8 +10,12 @@
 //               (default 0); a value that is not a number is an error
 //   SensorFeed  the virtual sensor's feed folder (default: see defaultFeedFolder())
 //   SensorSN    the serial number the virtual sensor reports
-//   CardModule  "simulated" (default), "none", "pcsc" (not in this build: no module)
+//   CardModule  "auto" (default: a PC/SC reader when one is attached and CardDump is empty,
+//               else the simulated reader), "simulated", "none", "pcsc" (a contactless reader
+//               through PC/SC; in a build without pcsc-lite: no module)
 //   CardDump    the dump file lying on the simulated reader (empty or missing file: no card)
+//   CardReader  the PC/SC reader to use, its full name or the start of it (letter case aside);
+//               empty: the first reader with a card on it, else the first reader
 //   ScannerWindow  the virtual scanner window (tools/lumoscanner), a process of its own that
 //               shows sample fingers to press, the sensor's lights and the simulated card:
 //               "auto" (default) starts it when the virtual sensor opens on a real display
@@ -40,8 +44,9 @@ struct EngineSettings {
     std::string sensorFeed;
     std::string sensorSN;
     int sensorIndex = 0;
-    std::string cardModule = "simulated";
+    std::string cardModule = "auto";
     std::string cardDump;
+    std::string cardReader;
     std::string scannerWindow = "auto";
     std::string scannerGallery;
     std::string cardShelf;

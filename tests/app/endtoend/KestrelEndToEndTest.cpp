@@ -9,6 +9,10 @@
 //
 // It skips (with the reason) while the control library lacks what it needs: the engine with
 // the virtual sensor, the enrollment and capture members, the card members.
+//
+// With LUMO_E2E_PCSC_READER and LUMO_E2E_PCSC_CARD set (kestrel_pcsc_end_to_end.sh does), the
+// card is a factory-fresh card on that PC/SC reader whose contents vpcdcard saves to that
+// file, instead of the simulated reader's dump.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -113,11 +117,15 @@ protected:
         m_feed = m_db.folder() + "/feed";
         m_dump = m_db.folder() + "/card.mfd";
         QDir().mkpath(m_feed);
+        const QString pcscReader = qEnvironmentVariable("LUMO_E2E_PCSC_READER");
+        m_pcsc = !pcscReader.isEmpty();
+        if (m_pcsc) m_dump = qEnvironmentVariable("LUMO_E2E_PCSC_CARD");
         using lumo::registry::Root;
         for (const auto& [name, value] : {std::pair<const char*, QString>{"Sensor", "virtual"},
                                           {"SensorFeed", m_feed},
-                                          {"CardModule", "simulated"},
-                                          {"CardDump", m_dump}})
+                                          {"CardModule", m_pcsc ? "pcsc" : "simulated"},
+                                          {"CardReader", pcscReader},
+                                          {"CardDump", m_pcsc ? QString() : m_dump}})
             lumo::registry::writeValue(Root::LocalMachine, "SOFTWARE\\FPEngine", name,
                                        value.toStdString());
         m_oldFolder = QDir::currentPath();
@@ -339,6 +347,7 @@ protected:
     QString m_feed;
     QString m_scannerSocket;  // a real scanner's driver instead of the feed folder when set
     QString m_dump;
+    bool m_pcsc = false;  // the card lies on a PC/SC reader
     QString m_oldFolder;
     int m_presses = 0;
     // Two persons, two fingers each, enrolled with four presses and identified from other
@@ -433,9 +442,11 @@ TEST_F(KestrelEndToEndTest, CardWriteVerifyAndEmpty) {
     ASSERT_FALSE(w.terminated());
 
     // Card key 123, then a new card gets finger 2 of a person and the key.
-    QFile card(m_dump);
-    ASSERT_TRUE(card.open(QIODevice::WriteOnly) && card.write(factoryCard()) == 1024);
-    card.close();
+    if (!m_pcsc) {  // on a PC/SC reader the card lies there already
+        QFile card(m_dump);
+        ASSERT_TRUE(card.open(QIODevice::WriteOnly) && card.write(factoryCard()) == 1024);
+        card.close();
+    }
     onModal("frmCardKey", [](QWidget* d) {
         auto* dialog = static_cast<TfrmCardKey*>(d);
         dialog->edtCardKey->setText("123");

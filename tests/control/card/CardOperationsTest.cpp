@@ -185,10 +185,16 @@ TEST_F(CardOperationsTest, KeyChangeResults) {
         if (c.failTransfer > 0) engine.card.failTransfer(c.failTransfer);
         if (c.failBlock >= 0) engine.card.failBlock(c.failBlock);
         EXPECT_EQ(write(pattern(20), 5, true), c.result);
+        // Every transfer once, and once more (with the new key) where the card key failed.
         const auto writes = engine.cardCallsNamed("WriteCardBlocks");
-        ASSERT_EQ(writes.size(), 1u + 16u);
+        ASSERT_FALSE(writes.empty());
+        std::vector<std::string> expected(c.failTransfer == 1 ? 2 : 1, writes[0]);
         for (int s = 0; s < 16; ++s) {
-            EXPECT_EQ(writes[1 + s], "WriteCardBlocks(" + std::to_string(s * 4 + 3) + ", 1)");
+            const std::string trailer = "WriteCardBlocks(" + std::to_string(s * 4 + 3) + ", 1)";
+            expected.insert(expected.end(), s * 4 + 3 == c.failBlock ? 2 : 1, trailer);
+        }
+        EXPECT_EQ(writes, expected);
+        for (int s = 0; s < 16; ++s) {
             const bool written = s * 4 + 3 != c.failBlock;
             EXPECT_EQ(engine.card.keyA(s), written ? newKey : kFactoryCardKey) << s;
             EXPECT_EQ(engine.card.accessBytes(s), kTrailerAccessBytes) << s;
@@ -197,6 +203,57 @@ TEST_F(CardOperationsTest, KeyChangeResults) {
         // The control keeps its card key: the host must load the new one.
         EXPECT_EQ(cardKey, kFactoryCardKey);
     }
+}
+
+TEST_F(CardOperationsTest, KeyChangeAndEmptyingCutOffHalfwayFinishWhenDoneAgain) {
+    // The card leaves the reader as the n-th WriteCardBlocks call starts.
+    int writesLeft = 0;
+    engine.onCardCall = [&](const std::string& line) {
+        if (line.rfind("WriteCardBlocks", 0) == 0 && --writesLeft == 0) {
+            engine.card.setCardPresent(false);
+        }
+    };
+    const CardKey newKey{0x31, 0x32, 0x33, 0x34, 0x35, 0x36};
+    const Bytes tpl = pattern(40);
+    ops.SetNew6FPCardKey(1, 2, 3, 4, 5, 6);
+    ASSERT_EQ(write(tpl, 8, true), 0);  // the record's transfers, then trailers 0, 1, ...
+    const int recordWrites = static_cast<int>(engine.cardCallsNamed("WriteCardBlocks").size()) - 16;
+    ASSERT_GE(recordWrites, 1);
+    engine.clearCardCalls();
+
+    writesLeft = recordWrites + 4 + 1;  // gone at the trailer of sector 4
+    engine.card = engine::SimulatedCard();
+    EXPECT_EQ(write(tpl, 8, true), 4);
+    for (int s = 0; s < 16; ++s) {
+        EXPECT_EQ(engine.card.keyA(s), s < 4 ? newKey : kFactoryCardKey) << s;
+    }
+    engine.card.setCardPresent(true);  // laid back: the same write again finishes it
+    EXPECT_EQ(write(tpl, 8, true), 0);
+    for (int s = 0; s < 16; ++s) EXPECT_EQ(engine.card.keyA(s), newKey) << s;
+    ops.Set6FPCardKey(1, 2, 3, 4, 5, 6);
+    std::string text;
+    std::int32_t userId = 0;
+    EXPECT_EQ(read(text, userId), 0);
+    EXPECT_EQ(text, SimulatedCardEngine::templateText(tpl));
+
+    writesLeft = 16 + 3 + 1;  // the empty record, then gone at the trailer of sector 3
+    EXPECT_EQ(ops.EmptyMFCard(true), 4);
+    for (int s = 0; s < 16; ++s) {
+        EXPECT_EQ(engine.card.keyA(s), s < 3 ? kFactoryCardKey : newKey) << s;
+    }
+    engine.card.setCardPresent(true);
+    EXPECT_EQ(ops.EmptyMFCard(true), 0);
+    for (int s = 0; s < 16; ++s) EXPECT_EQ(engine.card.keyA(s), kFactoryCardKey) << s;
+    const CardRecord empty = BuildEmptyCardRecord(true);
+    const Bytes onCard = cardRecordBytes(engine.card);
+    EXPECT_TRUE(std::equal(empty.bytes.begin(), empty.bytes.end(), onCard.begin()));
+
+    // Without a key change only the card key opens the card: a wrong one is never replaced.
+    engine.clearCardCalls();
+    ops.Set6FPCardKey(9, 9, 9, 9, 9, 9);
+    EXPECT_EQ(write(tpl, 8, false), 1);
+    EXPECT_EQ(engine.cardCallsNamed("WriteCardBlocks").size(),
+              static_cast<std::size_t>(recordWrites));
 }
 
 TEST_F(CardOperationsTest, UpperSectorsOfAnotherApplicationDoNotFailThePass) {

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -148,6 +149,31 @@ TEST_F(CardModule, WritesAndReadsBackByteForByte) {
     ASSERT_EQ(::stat(dumpFile.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path()), {}), 1);
+}
+
+TEST_F(CardModule, AWriteRemovesTemporaryFilesAKilledWriterLeft) {
+    namespace fs = std::filesystem;
+    const auto hoursAgo = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    struct Case {
+        const char* name;
+        bool old;
+        bool removed;
+    } cases[] = {
+        {".card.mfd.a1B2c3", true, true},    // left by a killed writer
+        {".card.mfd.Zz9Yy8", false, false},  // another program saving right now
+        {".card.mfd.a1B2c3d", true, false},  // not a name mkstemp gives
+        {".other.mfd.a1B2c3", true, false},  // another dump's
+        {"card.mfd.a1B2c3", true, false},    // not hidden: not ours
+    };
+    for (const Case& c : cases) {
+        writeFile(temp / c.name, Bytes(1024, 0x11));
+        if (c.old) fs::last_write_time(temp / c.name, hoursAgo);
+    }
+    EXPECT_EQ(write(4, pattern(1, 3)), 1);
+    for (const Case& c : cases) {
+        EXPECT_EQ(fs::exists(temp / c.name), !c.removed) << c.name;
+    }
+    EXPECT_EQ(fileBlocks(4, 1), pattern(1, 3));
 }
 
 TEST_F(CardModule, ChangesKeysAndEmptiesTheCard) {

@@ -30,10 +30,11 @@ protected:
 TEST_F(Settings, DefaultsNeedNoRegistry) {
     const EngineSettings s = EngineSettings::fromRegistry();
     EXPECT_EQ(s.sensor, "auto");
-    EXPECT_EQ(s.cardModule, "simulated");
+    EXPECT_EQ(s.cardModule, "auto");
     EXPECT_EQ(s.sensorFeed, "");
     EXPECT_EQ(s.sensorSN, "");
     EXPECT_EQ(s.cardDump, "");
+    EXPECT_EQ(s.cardReader, "");
     EXPECT_EQ(s.feedFolder(), defaultFeedFolder());
 }
 
@@ -43,12 +44,14 @@ TEST_F(Settings, ValuesAreReadByTheirNames) {
     set("SensorSN", "SN 7 ");
     set("CardModule", "None");
     set("CardDump", (temp / "a card.mfd").string());
+    set("CardReader", " ACS ACR122U ");
     const EngineSettings s = EngineSettings::fromRegistry();
     EXPECT_EQ(s.sensor, "nodriver");
     EXPECT_EQ(s.feedFolder(), temp / "feed");
     EXPECT_EQ(s.sensorSN, "SN 7");
     EXPECT_EQ(s.cardModule, "none");
     EXPECT_EQ(s.cardDump, (temp / "a card.mfd").string());
+    EXPECT_EQ(s.cardReader, "ACS ACR122U");  // letter case kept: it names a reader
     set("Sensor", "");
     EXPECT_EQ(EngineSettings::fromRegistry().sensor, "auto");
 }

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Kestrel's card dialogs over the real PC/SC stack: the card test of the Kestrel end-to-end
+# test (write a finger onto a new card with a key, verify against the card, empty it), with
+# its card on a private pcscd's virtual reader (tests/support/pcsc/private_pcscd.sh) instead of
+# the simulated reader. Skipped (77) only when pcscd or the vpcd driver is not installed.
+set -uo pipefail
+
+bin=${LUMO_BIN_DIR:?}
+tests=${LUMO_TEST_BIN_DIR:?}
+for tool in "$bin/vpcdcard" "$bin/liblumo.so" "$tests/test_app_endtoend"; do
+  if [[ ! -e $tool ]]; then
+    echo "SKIP: $tool is not built"
+    exit 77
+  fi
+done
+source "$(dirname "${BASH_SOURCE[0]}")/../../support/pcsc/private_pcscd.sh"
+pcsc_find || exit 77
+pcsc_isolate "$0" "$@"
+
+work=$(mktemp -d)
+cleanup() {
+  stop_card
+  stop_pcscd
+  rm -rf "$work"
+}
+trap cleanup EXIT
+pcsc_setup "$work"
+python3 - "$work/card.mfd" <<'PY'
+import sys
+card = bytearray(1024)
+card[0:16] = bytes([0x5A, 0x31, 0xC0, 0x07, 0x5A ^ 0x31 ^ 0xC0 ^ 0x07, 0x08, 0x04, 0x00]) + b"LUMOTEST"
+for s in range(16):
+    card[s * 64 + 48: s * 64 + 64] = b"\xff" * 6 + bytes([0xFF, 0x07, 0x80, 0x69]) + b"\xff" * 6
+open(sys.argv[1], "wb").write(card)
+PY
+start_pcscd
+lay_card "$work/card.mfd"
+
+export LUMO_E2E_PCSC_READER=$reader LUMO_E2E_PCSC_CARD=$work/card.mfd LUMO_TEST=1
+export LUMO_REGISTRY=$work/registry QT_QPA_PLATFORM=offscreen
+mkdir -p "$LUMO_REGISTRY"
+"$tests/test_app_endtoend" --gtest_filter='*Card*' 2>&1 | tee "$work/test.log"
+status=${PIPESTATUS[0]}
+if ((status == 0)) && grep -q '^\[  SKIPPED \]' "$work/test.log"; then
+  echo "SKIP: the Kestrel end-to-end card test skipped itself"
+  exit 77
+fi
+if ((status == 0)) && ! grep -q '^\[  PASSED  \] 1 test' "$work/test.log"; then
+  echo "FAIL: the Kestrel end-to-end card test did not run"
+  status=1
+fi
+if ((status != 0)); then
+  echo "--- pcscd log"; tail -20 "$work/pcscd.log"; echo "--- card log"; tail -20 "$work/card.log"
+fi
+exit $status
