@@ -28,13 +28,11 @@
 #include <vector>
 
 #include "engine/base/EngineCodes.h"
+#include "engine/base/EngineTypes.h"
 
 class QPainter;
 
 namespace lumo::engine {
-
-using TemplateValue = std::vector<std::uint8_t>;
-using CardKey = std::array<std::uint8_t, 6>;
 
 class IFPEngine {
 public:

@@ -18,7 +18,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/IFPEngine.h"
+#include "engine/base/EngineTypes.h"
 #include "engine/card/ICardReader.h"
 #include "engine/runtime/EngineSettings.h"
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "engine/IFPEngine.h"
+#include "engine/base/EngineTypes.h"
 #include "engine/image/GrayImage.h"
 
 class QPainter;

@@ -22,7 +22,7 @@
 #include <optional>
 #include <vector>
 
-#include "engine/IFPEngine.h"
+#include "engine/base/EngineTypes.h"
 #include "engine/image/GrayImage.h"
 #include "engine/runtime/Enrollment.h"
 #include "engine/sensor/ISensor.h"

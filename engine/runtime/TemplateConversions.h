@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "engine/IFPEngine.h"
+#include "engine/base/EngineTypes.h"
 #include "engine/match/Matcher.h"
 #include "engine/template/Template.h"
 
