@@ -100,7 +100,9 @@ TEST_F(CheckTest, PrepareEngineByStartCode) {
         EXPECT_EQ(d.PrepareEngine(), c.result);
         EXPECT_EQ(d.fcLblHint()->text().toStdString(), c.hint ? text(*c.hint) : "");
         ASSERT_EQ(b.boxes().size(), c.box ? 1u : 0u);
-        if (c.box) EXPECT_EQ(b.boxes()[0].text, text(*c.hint));
+        if (c.box) {
+            EXPECT_EQ(b.boxes()[0].text, text(*c.hint));
+        }
         EXPECT_EQ(sounds->requests(), c.sounds);
         EXPECT_EQ(e.callsNamed({"StopEngine"}).size(), c.stopped ? 1u : 0u);
     }

@@ -271,7 +271,9 @@ TEST_F(CardModule, MalformedDumpsGiveClearErrors) {
             EXPECT_NE(e.find(c.says), std::string::npos) << e;
             EXPECT_NE(e.find(c.file.string()), std::string::npos) << e;
         }
-        if (std::string(c.name) != "folder") EXPECT_EQ(readFile(c.file), c.content);
+        if (std::string(c.name) != "folder") {
+            EXPECT_EQ(readFile(c.file), c.content);
+        }
     }
 }
 

@@ -33,7 +33,9 @@ protected:
         events.attach(engine);
     }
     VirtualSensor& sensor() {
-        if (!engine.Active()) EXPECT_EQ(engine.StartEngine(), 0);
+        if (!engine.Active()) {
+            EXPECT_EQ(engine.StartEngine(), 0);
+        }
         VirtualSensor* s = engine.virtualSensor();
         EXPECT_NE(s, nullptr);
         return *s;
