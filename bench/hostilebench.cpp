@@ -126,12 +126,11 @@ int languageCase(int megabytes) {
 
 int imageCase(const std::string& file, int dpi) {
     engine::FPEngine engine;
-    std::string text;
     const auto start = Clock::now();
     try {
-        const bool ok = engine.RegTemplateFromImageFile(file, dpi, text);
+        const std::optional<std::string> text = engine.RegTemplateFromImageFile(file, dpi);
         std::printf("image dpi=%d seconds=%.3f result=%d template=%zu chars\n", dpi,
-                    secondsSince(start), ok, text.size());
+                    secondsSince(start), text.has_value(), text ? text->size() : 0);
     } catch (const std::exception& e) {
         std::printf("image dpi=%d seconds=%.3f error=%s\n", dpi, secondsSince(start), e.what());
     }

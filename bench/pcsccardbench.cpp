@@ -67,11 +67,12 @@ int main(int argc, char* argv[]) {
     settings.cardModule = "pcsc";
     settings.cardReader = reader;
     engine::FPEngine engine([settings] { return settings; });
-    std::string regTemplate;
-    if (!engine.RegTemplateFromImageFile(image.string(), 500, regTemplate)) {
+    const std::optional<std::string> made = engine.RegTemplateFromImageFile(image.string(), 500);
+    if (!made) {
         std::fprintf(stderr, "pcsccardbench: no template from %s\n", image.c_str());
         return 1;
     }
+    const std::string regTemplate = *made;
 
     card::CardKey key{}, newKey{};
     card::CardOperations cards(

@@ -24,6 +24,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,11 +97,11 @@ public:
     virtual void BeginImageInput() = 0;
     // True when the image was accepted.
     virtual bool AddImageFromFile(const std::string& fileName, int dpi) = 0;
-    // True when a template was made; templateText receives it (empty when none).
-    virtual bool RegTemplateFromImageFile(const std::string& fileName, int dpi,
-                                          std::string& templateText) = 0;
-    virtual bool VerTemplateFromImageFile(const std::string& fileName, int dpi,
-                                          std::string& templateText) = 0;
+    // The template string made from the image file; nothing when the image gave none.
+    virtual std::optional<std::string> RegTemplateFromImageFile(const std::string& fileName,
+                                                                int dpi) = 0;
+    virtual std::optional<std::string> VerTemplateFromImageFile(const std::string& fileName,
+                                                                int dpi) = 0;
 
     // --- identification buffer (cache DB) --------------------------------------------------
     virtual int CreateFPCacheDB() = 0;

@@ -510,9 +510,7 @@ HRESULT TLumoMain::GetRegTemplateFromFile(BSTR AFileName, LONG dpi, BSTR* Result
         if (m_engine->IsRegister()) m_engine->CancelEnrollment();
         m_engine->setEnrollCount(1);
         m_engine->StartEnrollment();
-        std::string text;
-        m_engine->RegTemplateFromImageFile(file, dpi, text);
-        *Result = com::allocBstr(text);
+        *Result = com::allocBstr(m_engine->RegTemplateFromImageFile(file, dpi).value_or(""));
     });
 }
 
@@ -522,9 +520,7 @@ HRESULT TLumoMain::GetVerTemplateFromFile(BSTR AFileName, LONG dpi, BSTR* Result
         *Result = nullptr;
         const std::string file = com::bstrToUtf8(AFileName);
         if (!EnsureEngine()) return;
-        std::string text;
-        m_engine->VerTemplateFromImageFile(file, dpi, text);
-        *Result = com::allocBstr(text);
+        *Result = com::allocBstr(m_engine->VerTemplateFromImageFile(file, dpi).value_or(""));
     });
 }
 

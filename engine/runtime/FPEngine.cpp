@@ -197,22 +197,14 @@ std::optional<std::string> FPEngine::templateTextFromFile(const std::string& fil
     return TemplateForms::toText(*made);
 }
 
-bool FPEngine::RegTemplateFromImageFile(const std::string& fileName, int dpi,
-                                        std::string& templateText) {
-    templateText.clear();
-    auto text = templateTextFromFile(fileName, dpi, true);
-    if (!text) return false;
-    templateText = std::move(*text);
-    return true;
+std::optional<std::string> FPEngine::RegTemplateFromImageFile(const std::string& fileName,
+                                                              int dpi) {
+    return templateTextFromFile(fileName, dpi, true);
 }
 
-bool FPEngine::VerTemplateFromImageFile(const std::string& fileName, int dpi,
-                                        std::string& templateText) {
-    templateText.clear();
-    auto text = templateTextFromFile(fileName, dpi, false);
-    if (!text) return false;
-    templateText = std::move(*text);
-    return true;
+std::optional<std::string> FPEngine::VerTemplateFromImageFile(const std::string& fileName,
+                                                              int dpi) {
+    return templateTextFromFile(fileName, dpi, false);
 }
 
 // --- identification buffer -------------------------------------------------------------------

@@ -123,13 +123,13 @@ public:
     // A press from an image file, with all its events before the call returns; true when the
     // press was good. Throws for a file that cannot be read as an image.
     bool AddImageFromFile(const std::string& fileName, int dpi) override;
-    // A template from one image, without events; false (and an empty string) for a poor
-    // image. The image becomes the latest image, a template made the latest template. The
-    // registration ends a running enrollment (the file takes its place).
-    bool RegTemplateFromImageFile(const std::string& fileName, int dpi,
-                                  std::string& templateText) override;
-    bool VerTemplateFromImageFile(const std::string& fileName, int dpi,
-                                  std::string& templateText) override;
+    // A template from one image, without events; nothing for a poor image. The image becomes the
+    // latest image, a template made the latest template. The registration ends a running enrollment
+    // (the file takes its place).
+    std::optional<std::string> RegTemplateFromImageFile(const std::string& fileName,
+                                                        int dpi) override;
+    std::optional<std::string> VerTemplateFromImageFile(const std::string& fileName,
+                                                        int dpi) override;
 
     // --- identification buffer --------------------------------------------------------------
     int CreateFPCacheDB() override;

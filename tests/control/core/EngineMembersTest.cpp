@@ -137,7 +137,6 @@ TEST_F(EngineMembersTest, GetRegTemplateFromFileEnrollsWithOnePress) {
         engine->active = true;
         engine->isRegister = c.registering;
         engine->regTemplateFromFile = "REG-TPL";
-        engine->willReturn("RegTemplateFromImageFile", false);  // the answer is ignored
 
         BSTR result = nullptr;
         Bstr file("a.png");

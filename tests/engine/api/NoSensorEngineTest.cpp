@@ -38,8 +38,8 @@ TEST(NoSensorEngineTest, TemplateOperationsRaiseInsteadOfInventingTemplates) {
              engine.TemplateToText({1, 2});
          }},
         {"MatchTemplateStrings", [&] { engine.MatchTemplateStrings(text, "y", false, changed); }},
-        {"RegTemplateFromImageFile", [&] { engine.RegTemplateFromImageFile("f", 500, text); }},
-        {"VerTemplateFromImageFile", [&] { engine.VerTemplateFromImageFile("f", 500, text); }},
+        {"RegTemplateFromImageFile", [&] { engine.RegTemplateFromImageFile("f", 500); }},
+        {"VerTemplateFromImageFile", [&] { engine.VerTemplateFromImageFile("f", 500); }},
         {"CreateFPCacheDB", [&] { engine.CreateFPCacheDB(); }},
         {"IdentificationFromStrInFPCacheDB",
          [&] { engine.IdentificationFromStrInFPCacheDB(1, "t", a, b); }},

@@ -53,10 +53,11 @@ protected:
     void TearDown() override { ASSERT_EQ(::chdir(m_cwd.c_str()), 0); }
 
     std::string templateOf(const std::string& name, bool registration) {
-        std::string text;
-        EXPECT_TRUE(registration ? engine.RegTemplateFromImageFile(print(name), 0, text)
-                                 : engine.VerTemplateFromImageFile(print(name), 0, text));
-        return text;
+        const std::optional<std::string> text =
+            registration ? engine.RegTemplateFromImageFile(print(name), 0)
+                         : engine.VerTemplateFromImageFile(print(name), 0);
+        EXPECT_TRUE(text.has_value()) << name;
+        return text.value_or("");
     }
 
     TempFolder temp;

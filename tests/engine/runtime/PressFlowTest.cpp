@@ -137,12 +137,16 @@ TEST_F(PressFlow, FourGoodPressesEnrollAndAPoorOneDoesNotCount) {
     EXPECT_EQ(engine.LastTemplateAsText(), events.textDuringEnroll);
     EXPECT_EQ(engine.LastTemplateValue(), events.lastEnrollTemplate);
     // The registration knows its finger and no other.
-    std::string reg = events.textDuringEnroll, verText;
+    std::string reg = events.textDuringEnroll;
     bool changed = false;
-    ASSERT_TRUE(engine.VerTemplateFromImageFile(print("103_6"), 0, verText));
-    EXPECT_TRUE(engine.MatchTemplateStrings(reg, verText, false, changed));
-    ASSERT_TRUE(engine.VerTemplateFromImageFile(print("107_1"), 0, verText));
-    EXPECT_FALSE(engine.MatchTemplateStrings(reg, verText, false, changed));
+    const std::optional<std::string> sameFinger =
+        engine.VerTemplateFromImageFile(print("103_6"), 0);
+    ASSERT_TRUE(sameFinger.has_value());
+    EXPECT_TRUE(engine.MatchTemplateStrings(reg, *sameFinger, false, changed));
+    const std::optional<std::string> otherFinger =
+        engine.VerTemplateFromImageFile(print("107_1"), 0);
+    ASSERT_TRUE(otherFinger.has_value());
+    EXPECT_FALSE(engine.MatchTemplateStrings(reg, *otherFinger, false, changed));
     // After the enrollment a press is a capture again.
     events.lines.clear();
     press("105_1");

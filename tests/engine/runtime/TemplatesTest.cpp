@@ -20,14 +20,14 @@ protected:
     void SetUp() override { ensureGuiApplication(); }
 
     std::string reg(const std::string& file) {
-        std::string text;
-        EXPECT_TRUE(engine.RegTemplateFromImageFile(file, 0, text)) << file;
-        return text;
+        const std::optional<std::string> text = engine.RegTemplateFromImageFile(file, 0);
+        EXPECT_TRUE(text.has_value()) << file;
+        return text.value_or("");
     }
     std::string ver(const std::string& file) {
-        std::string text;
-        EXPECT_TRUE(engine.VerTemplateFromImageFile(file, 0, text)) << file;
-        return text;
+        const std::optional<std::string> text = engine.VerTemplateFromImageFile(file, 0);
+        EXPECT_TRUE(text.has_value()) << file;
+        return text.value_or("");
     }
     bool match(std::string regText, const std::string& verText) {
         bool changed = true;
@@ -240,16 +240,12 @@ TEST_F(EngineTemplates, MalformedImagesGiveClearErrors) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file + " " + std::to_string(c.dpi));
-        std::string text = "left over";
         EXPECT_NE(errorOf([&] { engine.AddImageFromFile(c.file, c.dpi); }).find(c.says),
                   std::string::npos);
-        EXPECT_NE(
-            errorOf([&] { engine.RegTemplateFromImageFile(c.file, c.dpi, text); }).find(c.says),
-            std::string::npos);
-        EXPECT_EQ(text, "");
-        EXPECT_NE(
-            errorOf([&] { engine.VerTemplateFromImageFile(c.file, c.dpi, text); }).find(c.says),
-            std::string::npos);
+        EXPECT_NE(errorOf([&] { engine.RegTemplateFromImageFile(c.file, c.dpi); }).find(c.says),
+                  std::string::npos);
+        EXPECT_NE(errorOf([&] { engine.VerTemplateFromImageFile(c.file, c.dpi); }).find(c.says),
+                  std::string::npos);
     }
 }
 
@@ -258,11 +254,8 @@ TEST_F(EngineTemplates, APoorImageGivesNoTemplate) {
     QImage white(300, 300, QImage::Format_Grayscale8);
     white.fill(255);
     ASSERT_TRUE(white.save(QString::fromStdString(blank)));
-    std::string text = "left over";
-    EXPECT_FALSE(engine.RegTemplateFromImageFile(blank, 500, text));
-    EXPECT_EQ(text, "");
-    EXPECT_FALSE(engine.VerTemplateFromImageFile(blank, 500, text));
-    EXPECT_EQ(text, "");
+    EXPECT_FALSE(engine.RegTemplateFromImageFile(blank, 500).has_value());
+    EXPECT_FALSE(engine.VerTemplateFromImageFile(blank, 500).has_value());
     EXPECT_EQ(engine.LastTemplateAsText(), "");
     // The image is still the latest one.
     EXPECT_EQ(engine.lastImage().width, 300);
@@ -273,8 +266,7 @@ TEST_F(EngineTemplates, RegistrationFromAFileEndsTheEnrollment) {
     engine.StartEnrollment();
     EXPECT_TRUE(engine.IsRegister());
     EXPECT_EQ(engine.EnrollIndex(), 1);
-    std::string text;
-    EXPECT_TRUE(engine.RegTemplateFromImageFile(print("106_1"), 500, text));
+    EXPECT_TRUE(engine.RegTemplateFromImageFile(print("106_1"), 500).has_value());
     EXPECT_FALSE(engine.IsRegister());
     EXPECT_EQ(engine.EnrollCount(), 1);
 }

@@ -44,8 +44,12 @@ void NoSensorEngine::SaveImageAsJpeg(const std::string&) {
 }
 
 bool NoSensorEngine::AddImageFromFile(const std::string&, int) { noEngine(); }
-bool NoSensorEngine::RegTemplateFromImageFile(const std::string&, int, std::string&) { noEngine(); }
-bool NoSensorEngine::VerTemplateFromImageFile(const std::string&, int, std::string&) { noEngine(); }
+std::optional<std::string> NoSensorEngine::RegTemplateFromImageFile(const std::string&, int) {
+    noEngine();
+}
+std::optional<std::string> NoSensorEngine::VerTemplateFromImageFile(const std::string&, int) {
+    noEngine();
+}
 
 int NoSensorEngine::CreateFPCacheDB() { noEngine(); }
 void NoSensorEngine::ReleaseFPCacheDB(int) { noEngine(); }

@@ -60,10 +60,10 @@ public:
     void SaveImageAsJpeg(const std::string& fileName) override;
     void BeginImageInput() override {}
     bool AddImageFromFile(const std::string& fileName, int dpi) override;
-    bool RegTemplateFromImageFile(const std::string& fileName, int dpi,
-                                  std::string& templateText) override;
-    bool VerTemplateFromImageFile(const std::string& fileName, int dpi,
-                                  std::string& templateText) override;
+    std::optional<std::string> RegTemplateFromImageFile(const std::string& fileName,
+                                                        int dpi) override;
+    std::optional<std::string> VerTemplateFromImageFile(const std::string& fileName,
+                                                        int dpi) override;
 
     int CreateFPCacheDB() override;
     void ReleaseFPCacheDB(int handle) override;

@@ -276,16 +276,16 @@ bool ScriptedEngine::AddImageFromFile(const std::string& f, int dpi) {
     return boolAnswer("AddImageFromFile", false);
 }
 
-bool ScriptedEngine::RegTemplateFromImageFile(const std::string& f, int dpi, std::string& t) {
+std::optional<std::string> ScriptedEngine::RegTemplateFromImageFile(const std::string& f, int dpi) {
     record(line("RegTemplateFromImageFile", f, dpi));
-    t = regTemplateFromFile;
-    return boolAnswer("RegTemplateFromImageFile", !t.empty());
+    if (regTemplateFromFile.empty()) return std::nullopt;
+    return regTemplateFromFile;
 }
 
-bool ScriptedEngine::VerTemplateFromImageFile(const std::string& f, int dpi, std::string& t) {
+std::optional<std::string> ScriptedEngine::VerTemplateFromImageFile(const std::string& f, int dpi) {
     record(line("VerTemplateFromImageFile", f, dpi));
-    t = verTemplateFromFile;
-    return boolAnswer("VerTemplateFromImageFile", !t.empty());
+    if (verTemplateFromFile.empty()) return std::nullopt;
+    return verTemplateFromFile;
 }
 
 // --- cache DB ---

@@ -69,8 +69,8 @@ public:
     bool isImageChange = false;
 
     // Out values of operations that have them besides their answer.
-    std::string regTemplateFromFile;  // RegTemplateFromImageFile's text
-    std::string verTemplateFromFile;  // VerTemplateFromImageFile's text
+    std::string regTemplateFromFile;  // RegTemplateFromImageFile's text (empty: none)
+    std::string verTemplateFromFile;  // VerTemplateFromImageFile's text (empty: none)
     std::string learnedTemplate;  // MatchTemplateStrings writes it to regTemplate when non-empty
     bool matchChanged = false;
     int identScore = 0;
@@ -125,10 +125,10 @@ public:
     void SaveImageAsJpeg(const std::string& fileName) override;
     void BeginImageInput() override;
     bool AddImageFromFile(const std::string& fileName, int dpi) override;
-    bool RegTemplateFromImageFile(const std::string& fileName, int dpi,
-                                  std::string& templateText) override;
-    bool VerTemplateFromImageFile(const std::string& fileName, int dpi,
-                                  std::string& templateText) override;
+    std::optional<std::string> RegTemplateFromImageFile(const std::string& fileName,
+                                                        int dpi) override;
+    std::optional<std::string> VerTemplateFromImageFile(const std::string& fileName,
+                                                        int dpi) override;
 
     int CreateFPCacheDB() override;
     void ReleaseFPCacheDB(int handle) override;

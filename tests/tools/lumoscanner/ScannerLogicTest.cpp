@@ -258,8 +258,10 @@ TEST_F(ReaderSlot, ControlCardOperationsWriteAndReadABlankCard) {
     FPEngine engine;
     const fs::path file = createBlankCard(dir() / "cards", randomCardUid());
     putCardOnReader(file);
-    std::string reg;
-    ASSERT_TRUE(engine.RegTemplateFromImageFile(print("tall", "103_1"), 0, reg));
+    const std::optional<std::string> made =
+        engine.RegTemplateFromImageFile(print("tall", "103_1"), 0);
+    ASSERT_TRUE(made.has_value());
+    const std::string reg = *made;
 
     lumo::card::CardKey key = lumo::card::kFactoryCardKey;
     lumo::card::CardKey newKey{};
