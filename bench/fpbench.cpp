@@ -403,25 +403,55 @@ int calibrate(const Args& args) {
     std::vector<engine::Matcher> matchers;
     for (const Print& p : prints) matchers.emplace_back(p.t, args.settings.match);
     std::vector<double> impostor, genuine;
+    // Each print as a stranger's press identified among all prints of other fingers.
+    std::vector<double> bestImpostor(prints.size(), 0.0);
     for (std::size_t i = 0; i < prints.size(); ++i) {
         for (std::size_t j = i + 1; j < prints.size(); ++j) {
             const bool same = prints[i].set == prints[j].set && prints[i].finger == prints[j].finger;
             const bool iProbe = engine::comparesAsProbe(prints[i].features, prints[j].features);
             const double s = iProbe ? matchers[i].match(prints[j].t) : matchers[j].match(prints[i].t);
             (same ? genuine : impostor).push_back(s);
+            if (!same) {
+                bestImpostor[i] = std::max(bestImpostor[i], s);
+                bestImpostor[j] = std::max(bestImpostor[j], s);
+            }
         }
     }
     const ErrorRates r = computeRates(genuine, impostor);
     std::cout << impostor.size() << " impostor and " << genuine.size() << " genuine pairs\n"
-              << "threshold  FMR        FNMR\n";
-    for (double t : {2.0, 3.0, 5.0, 7.0, 10.0, 15.0, 20.0, 30.0, 50.0}) {
+              << "threshold  FMR        impostors  FNMR\n";
+    // The tail of the impostor scores, fitted as log10 FMR = a - b * score over the whole
+    // thresholds where FMR is at most 1 % and still rests on at least 5 pairs.
+    std::vector<std::pair<double, double>> tail;
+    for (double t = 1; t <= 50; t += t < 20 ? 1 : 5) {
+        const double fmr = r.fmrAt(t);
+        const auto above = static_cast<long>(std::lround(fmr * static_cast<double>(impostor.size())));
         char line[96];
-        std::snprintf(line, sizeof line, "%9.1f  %-9s  %s\n", t, pct(r.fmrAt(t)).c_str(), pct(r.fnmrAt(t)).c_str());
+        std::snprintf(line, sizeof line, "%9.1f  %-9s  %9ld  %s\n", t, pct(fmr).c_str(), above, pct(r.fnmrAt(t)).c_str());
         std::cout << line;
+        if (fmr <= 0.01 && above >= 5) tail.emplace_back(t, std::log10(fmr));
     }
     std::cout << "highest impostor scores:";
     for (std::size_t k = 0; k < 8 && k < r.impostor.size(); ++k) std::cout << ' ' << r.impostor[r.impostor.size() - 1 - k];
     std::cout << "\n";
+    if (tail.size() >= 2) {
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (const auto& [x, y] : tail) sx += x, sy += y, sxx += x * x, sxy += x * y;
+        const double n = static_cast<double>(tail.size());
+        const double b = -(n * sxy - sx * sy) / (n * sxx - sx * sx);
+        const double a = (sy + b * sx) / n;
+        std::printf("tail fit over scores %.0f to %.0f: log10 FMR = %.3f - %.4f * score\n", tail.front().first,
+                    tail.back().first, a, b);
+        const auto scoreFor = [&](double n) { return (a - std::log10(1e-3 / n)) / b; };
+        std::cout << "score at which N impostor comparisons give a false match 1 time in 1,000:\n";
+        for (double n10 = 1; n10 <= 6; ++n10) std::printf("  N = %-9.0f %.1f\n", std::pow(10.0, n10), scoreFor(std::pow(10.0, n10)));
+        // The check at the size measured: every print identified among the ~N prints of other fingers.
+        const double others = 2.0 * static_cast<double>(impostor.size()) / static_cast<double>(prints.size());
+        const auto falseIds = [&](double t) { return std::count_if(bestImpostor.begin(), bestImpostor.end(), [t](double s) { return s >= t; }); };
+        std::printf("each print among the %.0f prints of other fingers: identified falsely %ld of %zu at 10, %ld at %.1f\n",
+                    others, static_cast<long>(falseIds(10.0)), prints.size(), static_cast<long>(falseIds(scoreFor(others))),
+                    scoreFor(others));
+    }
     return 0;
 }
 

@@ -4,7 +4,8 @@
 //   fpindexbench [--gallery N] [--probes P] [--candidates C] [--threads T] [--seed S] [--list 1]
 //
 // Enrols the first press of N fingers, then identifies a second press of P enrolled fingers
-// and one press of P fingers that were never enrolled, at the default threshold. Prints the
+// and one press of P fingers that were never enrolled, at the engine's decision threshold
+// (the default threshold raised with the gallery size). Prints the
 // time to enrol, the memory held (as the index counts it, and the growth of the process's
 // resident memory while enrolling), identification time (median, mean, 95th percentile) and
 // the pre-filter's part of it, how often the pre-filter kept the right finger among its
@@ -86,6 +87,9 @@ int main(int argc, char** argv)
 
     std::vector<double> times, rankTimes;
     int hits = 0, kept = 0, falseHits = 0;
+    // The decision as the engine makes it: the default threshold, raised with the gallery.
+    const float threshold = index.threshold(kDefaultMatchThreshold);
+    std::printf("decision threshold among %d prints: %.1f\n", gallery, threshold);
     for (int i = 0; i < probes; ++i) {
         const int f = static_cast<int>((static_cast<long long>(i) * 7919) % gallery);
         const FeatureSet probe = SyntheticFeatures::impression(SyntheticFeatures::finger(fingerSeed(f)), 2);
@@ -94,14 +98,14 @@ int main(int argc, char** argv)
         rankTimes.push_back(seconds(r0, Clock::now()));
         kept += std::find(ranked.begin(), ranked.end(), f) != ranked.end();
         const auto a = Clock::now();
-        const IdentifyResult r = index.identify(probe, kDefaultMatchThreshold);
+        const IdentifyResult r = index.identify(probe, threshold);
         times.push_back(seconds(a, Clock::now()));
         hits += r.id == f;
         if (list) std::printf("probe %d (finger %d): id %d score %.4f compared %d\n", i, f, r.id, r.score, r.compared);
 
         const FeatureSet unknown = SyntheticFeatures::impression(SyntheticFeatures::finger(fingerSeed(gallery + 1 + i)), 2);
         const auto b = Clock::now();
-        const IdentifyResult u = index.identify(unknown, kDefaultMatchThreshold);
+        const IdentifyResult u = index.identify(unknown, threshold);
         times.push_back(seconds(b, Clock::now()));
         falseHits += u.id >= 0;
         if (list) std::printf("unknown %d: id %d score %.4f compared %d\n", i, u.id, u.score, u.compared);

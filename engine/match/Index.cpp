@@ -323,6 +323,15 @@ std::vector<int> Index::rank(const FeatureSet& probe, std::size_t count) const
     return ids;
 }
 
+float Index::threshold(float floor) const
+{
+    if (m_slotOf.empty()) return floor;
+    const double n = static_cast<double>(m_slotOf.size());
+    const double fmr = m_params.falseIdentificationRate / n;  // per comparison
+    const double score = (m_params.impostorTailA - std::log10(fmr)) / m_params.impostorTailB;
+    return std::max(floor, static_cast<float>(score));
+}
+
 IdentifyResult Index::identify(const FeatureSet& probe, float threshold) const
 {
     IdentifyResult result;

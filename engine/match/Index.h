@@ -15,11 +15,11 @@
 //
 //   Index index;
 //   index.add(17, features);
-//   IdentifyResult r = index.identify(probe, kDefaultMatchThreshold);
+//   IdentifyResult r = index.identify(probe, index.threshold(kDefaultMatchThreshold));
 //   if (r.id >= 0) ...  // r.score, r.compared
 //
 // Threads: the Index object is used from one thread; identify() starts its own workers and
-// joins them before it returns (they share the prepared templates read-only). Errors: add()
+// joins them before it returns (they read the stored prints and prepare their own copies). Errors: add()
 // throws IndexError for a feature set it cannot hold and then leaves the index as it was;
 // nothing else throws except std::bad_alloc (after which the index is still consistent).
 #pragma once
@@ -71,6 +71,9 @@ public:
 
     // The stored print the probe matches best with a score of at least threshold.
     IdentifyResult identify(const FeatureSet& probe, float threshold) const;
+    // The score an identification among the stored prints must reach so that strangers are
+    // identified at most IndexParams::falseIdentificationRate of the time, never below floor.
+    float threshold(float floor) const;
 
     // Bytes held for the stored prints (entries, their minutiae, postings), for benchmarks.
     std::size_t memoryBytes() const;

@@ -25,6 +25,17 @@ struct IndexParams {
     int candidates = 200;
     // Threads for one identification (voting and full comparisons).
     int threads = 2;
+
+    // The decision. A stranger's press meets every stored print, so it is taken for somebody
+    // about N times as often as one comparison matches falsely, N the number of stored prints.
+    // The score the best candidate must reach therefore rises with N (Index::threshold) to
+    // where N comparisons with strangers give a false match `falseIdentificationRate` of the
+    // time, after the tail of the impostor scores: log10 FMR = tailA - tailB * score, fitted
+    // by `fpbench calibrate` over every impostor pair of real and synthetic prints
+    // (bench/README.md, "Identification at scale"). Never below the caller's threshold.
+    double falseIdentificationRate = 0.001;
+    double impostorTailA = -0.659;
+    double impostorTailB = 0.3322;
 };
 
 }  // namespace lumo::engine

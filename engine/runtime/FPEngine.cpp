@@ -224,8 +224,7 @@ int FPEngine::IdentificationFromStrInFPCacheDB(int handle, const std::string& te
                                                int& score, int& rank) {
     m_cache.size(handle);
     const Template probe = decodeTemplateText(templateText);
-    const IdentifyResult result =
-        m_cache.identify(handle, probe.features, static_cast<float>(m_threshold));
+    const IdentifyResult result = m_cache.identify(handle, probe.features, m_threshold);
     score = static_cast<int>(std::lround(result.score));
     rank = result.compared;
     return result.id;

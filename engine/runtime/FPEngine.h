@@ -138,8 +138,9 @@ public:
     int AddRegTemplateStrToFPCacheDB(int handle, int id, const std::string& templateText) override;
     // 1 removed, 0 the id was not stored.
     int RemoveTemplateFromFPCacheDB(int handle, int id) override;
-    // The id matched (score at least Threshold), -1 when none; score receives the best score
-    // seen (rounded), rank the number of templates compared in full.
+    // The id matched, -1 when none; score receives the best score seen (rounded), rank the
+    // number of templates compared in full. The score to reach is Threshold, raised as the
+    // buffer grows so that a stranger is taken for somebody at most 1 time in 1,000.
     int IdentificationFromStrInFPCacheDB(int handle, const std::string& templateText, int& score,
                                          int& rank) override;
 

@@ -23,8 +23,9 @@ int TemplateCache::remove(int handle, int id) {
     return index(handle).remove(id) ? kRemoved : kNotStored;
 }
 
-IdentifyResult TemplateCache::identify(int handle, const FeatureSet& probe, float threshold) const {
-    return index(handle).identify(probe, threshold);
+IdentifyResult TemplateCache::identify(int handle, const FeatureSet& probe, int threshold) const {
+    const Index& found = index(handle);
+    return found.identify(probe, found.threshold(static_cast<float>(threshold)));
 }
 
 std::size_t TemplateCache::size(int handle) const { return index(handle).size(); }

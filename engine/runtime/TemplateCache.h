@@ -27,7 +27,9 @@ public:
     void release(int handle);
     int add(int handle, int id, const FeatureSet& features);
     int remove(int handle, int id);
-    IdentifyResult identify(int handle, const FeatureSet& probe, float threshold) const;
+    // The best match reaching threshold, or the higher score that keeps strangers from being
+    // identified however many templates the buffer holds (Index::threshold).
+    IdentifyResult identify(int handle, const FeatureSet& probe, int threshold) const;
     std::size_t size(int handle) const;
 
 private:

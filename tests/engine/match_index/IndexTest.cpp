@@ -38,21 +38,27 @@ FeatureSet probeOf(int finger, int press = 2)
 
 class OracleScorer : public IndexScorer {
 public:
+    explicit OracleScorer(float genuineScore = 100.0f) : m_genuine(genuineScore) {}
     MatchTemplate prepare(const FeatureSet& stored) const override { return MatchTemplate(stored); }
-    std::unique_ptr<Session> begin(const FeatureSet& probe) const override { return std::make_unique<OracleSession>(probe); }
+    std::unique_ptr<Session> begin(const FeatureSet& probe) const override
+    {
+        return std::make_unique<OracleSession>(probe, m_genuine);
+    }
 
 private:
     class OracleSession : public Session {
     public:
-        explicit OracleSession(const FeatureSet& probe) : m_probe(probe) {}
+        OracleSession(const FeatureSet& probe, float genuine) : m_probe(probe), m_genuine(genuine) {}
         float score(const MatchTemplate& c) override
         {
-            return c.features().width == m_probe.width && c.features().height == m_probe.height ? 100.0f : 1.0f;
+            return c.features().width == m_probe.width && c.features().height == m_probe.height ? m_genuine : 1.0f;
         }
 
     private:
         FeatureSet m_probe;
+        float m_genuine;
     };
+    float m_genuine;
 };
 
 Index makeIndex(IndexParams params = {}) { return Index(params, std::make_shared<OracleScorer>()); }
@@ -120,6 +126,35 @@ TEST_F(IndexWithGallery, UnknownFingersAreNotMatched)
 }
 
 // The engine's own matcher behind the index finds genuine presses among a thousand prints.
+// A score that settles an identification among a few prints does not among thousands, where
+// strangers' presses reach it too often; the caller's threshold stays the floor.
+TEST(Index, TheScoreToReachRisesWithTheNumberOfStoredPrints)
+{
+    Index index(IndexParams{}, std::make_shared<OracleScorer>(14.0f));
+    EXPECT_EQ(index.threshold(10.0f), 10.0f);
+    std::vector<float> thresholds;
+    for (int f = 0; f < 3000; ++f) {
+        index.add(f, enrolled(f));
+        if (f + 1 == 5) {
+            EXPECT_EQ(index.threshold(10.0f), 10.0f);
+            const IdentifyResult few = index.identify(probeOf(3), index.threshold(10.0f));
+            EXPECT_EQ(few.id, 3);
+            EXPECT_EQ(few.score, 14.0f);
+        }
+        if (f + 1 == 10 || f + 1 == 100 || f + 1 == 1000) thresholds.push_back(index.threshold(10.0f));
+    }
+    thresholds.push_back(index.threshold(10.0f));
+    EXPECT_TRUE(std::is_sorted(thresholds.begin(), thresholds.end()));
+    EXPECT_GT(thresholds.back(), 14.0f);
+    const IdentifyResult many = index.identify(probeOf(3), index.threshold(10.0f));
+    EXPECT_EQ(many.id, -1);
+    EXPECT_EQ(many.score, 14.0f);
+    EXPECT_EQ(index.threshold(40.0f), 40.0f);
+    // Removing prints lowers it again.
+    for (int f = 5; f < 3000; ++f) index.remove(f);
+    EXPECT_EQ(index.identify(probeOf(3), index.threshold(10.0f)).id, 3);
+}
+
 TEST(Index, WithTheEngineMatcherFindsGenuinePresses)
 {
     IndexParams params;

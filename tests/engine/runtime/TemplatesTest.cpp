@@ -354,6 +354,12 @@ TEST_F(EngineTemplates, BufferHandlesAndStatuses) {
     EXPECT_EQ(engine.IdentificationFromStrInFPCacheDB(a, ver(print("101_2")), score, rank), 7);
     EXPECT_GE(score, 10);
     EXPECT_EQ(rank, 1);
+    // Threshold is the score to reach however small the buffer.
+    const int genuineScore = score;
+    engine.setThreshold(genuineScore + 1);
+    EXPECT_EQ(engine.IdentificationFromStrInFPCacheDB(a, ver(print("101_2")), score, rank), -1);
+    EXPECT_EQ(score, genuineScore);
+    engine.setThreshold(10);
     EXPECT_EQ(engine.RemoveTemplateFromFPCacheDB(a, 7), 1);
     EXPECT_EQ(engine.RemoveTemplateFromFPCacheDB(a, 7), 0);
     engine.ReleaseFPCacheDB(a);
