@@ -21,25 +21,22 @@ constexpr std::array<std::uint8_t, 4> kMagic = {'F', 'M', 'R', 0};
 constexpr std::array<std::uint8_t, 4> kVersion = {' ', '2', '0', 0};
 constexpr std::uint32_t kAngleSteps = 256;
 constexpr double kCmPerInch = 2.54;
-constexpr std::size_t kViewHeaderSize = 4;
-constexpr std::size_t kMinutiaSize = 6;
 
-[[noreturn]] void damaged(const std::string& detail)
-{
+[[noreturn]] void damaged(const std::string& detail) {
     throw TemplateError("ISO/IEC 19794-2 record is damaged: " + detail + ".");
 }
 
-std::uint16_t pixelsPerCm(int dpi) { return static_cast<std::uint16_t>(std::lround(dpi / kCmPerInch)); }
+std::uint16_t pixelsPerCm(int dpi) {
+    return static_cast<std::uint16_t>(std::lround(dpi / kCmPerInch));
+}
 
 }  // namespace
 
-bool Iso19794Record::hasMagic(std::span<const std::uint8_t> bytes)
-{
+bool Iso19794Record::hasMagic(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
 }
 
-std::vector<std::uint8_t> Iso19794Record::exportRecord(const FeatureSet& features)
-{
+std::vector<std::uint8_t> Iso19794Record::exportRecord(const FeatureSet& features) {
     internal::checkStorable(features);
     std::vector<Minutia> minutiae = features.minutiae;
     if (minutiae.size() > kMaxMinutiaePerView) {
@@ -47,8 +44,9 @@ std::vector<std::uint8_t> Iso19794Record::exportRecord(const FeatureSet& feature
                          [](const Minutia& a, const Minutia& b) { return a.quality > b.quality; });
         minutiae.resize(kMaxMinutiaePerView);
     }
-    const unsigned qualitySum = std::accumulate(
-        minutiae.begin(), minutiae.end(), 0u, [](unsigned s, const Minutia& m) { return s + m.quality; });
+    const unsigned qualitySum =
+        std::accumulate(minutiae.begin(), minutiae.end(), 0u,
+                        [](unsigned s, const Minutia& m) { return s + m.quality; });
     const auto fingerQuality =
         static_cast<std::uint8_t>(minutiae.empty() ? 0 : qualitySum / minutiae.size());
 
@@ -81,15 +79,16 @@ std::vector<std::uint8_t> Iso19794Record::exportRecord(const FeatureSet& feature
     return std::move(w.bytes());
 }
 
-FeatureSet Iso19794Record::importRecord(std::span<const std::uint8_t> bytes, std::size_t viewIndex)
-{
+FeatureSet Iso19794Record::importRecord(std::span<const std::uint8_t> bytes,
+                                        std::size_t viewIndex) {
     if (bytes.empty()) damaged("the data is empty");
     if (!hasMagic(bytes)) damaged("it is not a finger minutiae record");
     internal::ByteReader r(bytes, [](const std::string& d) { damaged(d); });
     r.skip(kMagic.size());
     const auto version = r.bytes(kVersion.size());
     if (!std::equal(version.begin(), version.end(), kVersion.begin()))
-        throw TemplateError("ISO/IEC 19794-2 record version is not supported (only 2005, \" 20\").");
+        throw TemplateError(
+            "ISO/IEC 19794-2 record version is not supported (only 2005, \" 20\").");
     const std::uint32_t length = r.u32be();
     if (length != bytes.size()) damaged("its length does not match");
     r.u16be();  // capture equipment: any value is acceptable
@@ -103,7 +102,8 @@ FeatureSet Iso19794Record::importRecord(std::span<const std::uint8_t> bytes, std
     if (xRes == 0 || yRes == 0) damaged("the resolution is zero");
     if (views == 0) damaged("it holds no finger view");
     if (viewIndex >= static_cast<std::size_t>(views))
-        throw TemplateError("ISO/IEC 19794-2 record has no finger view " + std::to_string(viewIndex + 1) + ".");
+        throw TemplateError("ISO/IEC 19794-2 record has no finger view " +
+                            std::to_string(viewIndex + 1) + ".");
 
     FeatureSet chosen;
     for (int v = 0; v < views; ++v) {
@@ -133,7 +133,7 @@ FeatureSet Iso19794Record::importRecord(std::span<const std::uint8_t> bytes, std
             m.x = x;
             m.y = y;
             m.angle = internal::unitsToAngle(angle, kAngleSteps);
-            m.type = typeBits == 1 ? MinutiaType::Ending
+            m.type = typeBits == 1   ? MinutiaType::Ending
                      : typeBits == 2 ? MinutiaType::Bifurcation
                                      : MinutiaType::Other;
             m.quality = quality;
@@ -147,7 +147,8 @@ FeatureSet Iso19794Record::importRecord(std::span<const std::uint8_t> bytes, std
             if (extended - used < 4) damaged("an extended data block is cut short");
             r.u16be();
             const std::size_t blockLength = r.u16be();
-            if (blockLength < 4 || blockLength > extended - used) damaged("an extended data block length is wrong");
+            if (blockLength < 4 || blockLength > extended - used)
+                damaged("an extended data block length is wrong");
             r.skip(blockLength - 4);
             used += blockLength;
         }
