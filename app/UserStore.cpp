@@ -112,9 +112,9 @@ void UserStore::connect(const DatabaseSettings& settings, const QString& program
                 "file named by PGPASSFILE, readable by its owner only)");
         throw DatabaseError(message.toStdString());
     }
-    const QString missing = missingTable(
-        db, QStringLiteral("SELECT upper(table_name) FROM information_schema.tables "
-                           "WHERE table_schema = ANY (current_schemas(false))"));
+    const QString missing =
+        missingTable(db, QStringLiteral("SELECT upper(table_name) FROM information_schema.tables "
+                                        "WHERE table_schema = ANY (current_schemas(false))"));
     if (!missing.isEmpty()) {
         db.close();
         throw DatabaseError(settings.describe().toStdString() + ": no such table: " +
@@ -135,8 +135,8 @@ void UserStore::connect(const QString& path) {
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) fail(db.lastError());
     // Opening is lazy: reading the catalogue is what finds a damaged or foreign file.
-    const QString missing =
-        missingTable(db, QStringLiteral("SELECT upper(name) FROM sqlite_master WHERE type='table'"));
+    const QString missing = missingTable(
+        db, QStringLiteral("SELECT upper(name) FROM sqlite_master WHERE type='table'"));
     if (!missing.isEmpty()) {
         db.close();
         throw DatabaseError("no such table: " + missing.toStdString());

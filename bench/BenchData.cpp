@@ -20,13 +20,15 @@ double threadCpuMs() {
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
-std::vector<Impression> loadFolder(const std::string& dir, int dpi, bool verbose, const engine::ExtractParams& params) {
+std::vector<Impression> loadFolder(const std::string& dir, int dpi, bool verbose,
+                                   const engine::ExtractParams& params) {
     const std::regex pattern(R"((\d+)_(\d+)\.(tif|tiff|png|bmp|jpg|jpeg|pgm))", std::regex::icase);
     if (!std::filesystem::is_directory(dir))
-        throw std::runtime_error(
-            "no folder " + dir +
-            " (the FVC sample sets live in ../shared/data/fingerprints beside the source folder and are "
-            "not part of the repository; without them, measure on a synthetic set: fpsynth --out DIR)");
+        throw std::runtime_error("no folder " + dir +
+                                 " (the FVC sample sets live in ../shared/data/fingerprints beside "
+                                 "the source folder and are "
+                                 "not part of the repository; without them, measure on a synthetic "
+                                 "set: fpsynth --out DIR)");
     std::vector<Impression> out;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const std::string name = entry.path().filename().string();
@@ -48,8 +50,8 @@ std::vector<Impression> loadFolder(const std::string& dir, int dpi, bool verbose
         if (verbose)
             std::cerr << name << ": " << imp.features.minutiae.size() << " minutiae, quality "
                       << imp.features.quality << " ("
-                      << engine::describe(static_cast<engine::ImageQuality>(imp.features.quality)) << "), "
-                      << imp.extractMs << " ms\n";
+                      << engine::describe(static_cast<engine::ImageQuality>(imp.features.quality))
+                      << "), " << imp.extractMs << " ms\n";
         out.push_back(std::move(imp));
     }
     if (out.empty()) throw std::runtime_error("no FINGER_IMPRESSION images in " + dir);

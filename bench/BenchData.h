@@ -15,13 +15,14 @@ struct Impression {
     int impression = 0;
     engine::FeatureSet features;
     double extractMs = 0;  // CPU time of this thread: fair on a machine shared with others
-    bool failed = false;  // not loadable
+    bool failed = false;   // not loadable
 };
 
 // CPU time consumed by the calling thread, milliseconds.
 double threadCpuMs();
 
 // Sorted by finger, then impression. Throws std::runtime_error when the folder holds no image.
-std::vector<Impression> loadFolder(const std::string& dir, int dpi, bool verbose, const engine::ExtractParams& params);
+std::vector<Impression> loadFolder(const std::string& dir, int dpi, bool verbose,
+                                   const engine::ExtractParams& params);
 
 }  // namespace lumo::bench

@@ -3,7 +3,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -68,27 +67,33 @@ QImage fromBytes(const BytePlane& p, bool ridgesDark) {
 
 QImage fromGray(const GrayImage& g) {
     QImage img = grey(g.width, g.height);
-    for (int y = 0; y < g.height; ++y) std::copy_n(&g.pixels[static_cast<std::size_t>(y) * g.width], g.width, img.scanLine(y));
+    for (int y = 0; y < g.height; ++y)
+        std::copy_n(&g.pixels[static_cast<std::size_t>(y) * g.width], g.width, img.scanLine(y));
     return img;
 }
 
 void drawMinutiae(QPainter& painter, const std::vector<DetectedMinutia>& list, bool faded) {
     for (const DetectedMinutia& m : list) {
-        const QColor colour = faded ? QColor(230, 200, 0) : (m.type == MinutiaType::Ending ? QColor(230, 0, 0) : QColor(0, 90, 255));
+        const QColor colour =
+            faded ? QColor(230, 200, 0)
+                  : (m.type == MinutiaType::Ending ? QColor(230, 0, 0) : QColor(0, 90, 255));
         painter.setPen(QPen(colour, faded ? 1 : 1.5));
         painter.drawEllipse(QPointF(m.x, m.y), 3.5, 3.5);
-        painter.drawLine(QPointF(m.x, m.y), QPointF(m.x + 10 * std::cos(m.direction), m.y + 10 * std::sin(m.direction)));
+        painter.drawLine(QPointF(m.x, m.y), QPointF(m.x + 10 * std::cos(m.direction),
+                                                    m.y + 10 * std::sin(m.direction)));
     }
 }
 
 void save(const QImage& img, const std::filesystem::path& dir, const char* name) {
     const std::string path = (dir / name).string();
-    if (!img.save(QString::fromStdString(path), "PNG")) throw std::runtime_error("cannot write " + path);
+    if (!img.save(QString::fromStdString(path), "PNG"))
+        throw std::runtime_error("cannot write " + path);
 }
 
 }  // namespace
 
-int writeDebugImages(const std::string& imagePath, const std::string& outDir, int dpi, const engine::ExtractParams& params) {
+int writeDebugImages(const std::string& imagePath, const std::string& outDir, int dpi,
+                     const engine::ExtractParams& params) {
     std::filesystem::create_directories(outDir);
     const std::filesystem::path dir(outDir);
     Recorder r;
@@ -97,13 +102,15 @@ int writeDebugImages(const std::string& imagePath, const std::string& outDir, in
     save(fromGray(r.input), dir, "01-input.png");
     save(fromFloat(r.normalized, -2.5f, 2.5f, true), dir, "02-normalized.png");
     {
-        QImage img = fromFloat(r.normalized, -2.5f, 2.5f, true).convertToFormat(QImage::Format_RGB32);
+        QImage img =
+            fromFloat(r.normalized, -2.5f, 2.5f, true).convertToFormat(QImage::Format_RGB32);
         QPainter painter(&img);
         for (int y = 6; y < img.height(); y += 12)
             for (int x = 6; x < img.width(); x += 12) {
                 const float a = r.orientation.angle.at(x, y), c = r.orientation.coherence.at(x, y);
                 painter.setPen(QPen(QColor::fromHsvF(0.0f, 1.0f, 0.4f + 0.6f * c), 1.5));
-                painter.drawLine(QPointF(x - 5 * std::cos(a), y - 5 * std::sin(a)), QPointF(x + 5 * std::cos(a), y + 5 * std::sin(a)));
+                painter.drawLine(QPointF(x - 5 * std::cos(a), y - 5 * std::sin(a)),
+                                 QPointF(x + 5 * std::cos(a), y + 5 * std::sin(a)));
             }
         save(img, dir, "03-orientation.png");
     }
@@ -131,8 +138,8 @@ int writeDebugImages(const std::string& imagePath, const std::string& outDir, in
         drawMinutiae(painter, r.filtered, false);
         save(img, dir, "11-minutiae.png");
     }
-    std::cout << imagePath << ": " << r.features.minutiae.size() << " minutiae (" << r.detected.size()
-              << " before filtering), quality " << r.features.quality << " ("
+    std::cout << imagePath << ": " << r.features.minutiae.size() << " minutiae ("
+              << r.detected.size() << " before filtering), quality " << r.features.quality << " ("
               << describe(static_cast<ImageQuality>(r.features.quality)) << ")\n";
     return static_cast<int>(r.features.minutiae.size());
 }

@@ -32,7 +32,8 @@ ErrorRates computeRates(std::vector<double> genuine, std::vector<double> imposto
     };
     std::vector<Point> curve;
     for (double t : ts) curve.push_back({t, r.fmrAt(t), r.fnmrAt(t)});
-    // FVC definition of the EER (t1 = last threshold with FNMR <= FMR, t2 = first with FNMR >= FMR).
+    // FVC definition of the EER (t1 = last threshold with FNMR <= FMR, t2 = first with FNMR >=
+    // FMR).
     const Point* t1 = nullptr;
     const Point* t2 = nullptr;
     for (const Point& p : curve) {

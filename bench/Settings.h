@@ -18,6 +18,8 @@ struct Settings {
 };
 
 inline void applySetting(Settings& s, const std::string& assignment) {
+    // One line per setting: a table reads better than the wrapped lambdas.
+    // clang-format off
     static const std::map<std::string, std::function<void(Settings&, double)>> setters = {
     {"contrast.radius", [](Settings& s, double v) { s.extract.contrast.radius = static_cast<int>(v); }},
     {"contrast.minSpread", [](Settings& s, double v) { s.extract.contrast.minSpread = static_cast<float>(v); }},
@@ -100,10 +102,13 @@ inline void applySetting(Settings& s, const std::string& assignment) {
     {"match.fullPairCount", [](Settings& s, double v) { s.match.fullPairCount = static_cast<float>(v); }},
     {"match.scoreScale", [](Settings& s, double v) { s.match.scoreScale = static_cast<float>(v); }},
     };
+    // clang-format on
     const auto eq = assignment.find('=');
-    if (eq == std::string::npos) throw std::runtime_error("--set needs NAME=VALUE, got " + assignment);
+    if (eq == std::string::npos)
+        throw std::runtime_error("--set needs NAME=VALUE, got " + assignment);
     const auto it = setters.find(assignment.substr(0, eq));
-    if (it == setters.end()) throw std::runtime_error("unknown parameter " + assignment.substr(0, eq));
+    if (it == setters.end())
+        throw std::runtime_error("unknown parameter " + assignment.substr(0, eq));
     it->second(s, std::stod(assignment.substr(eq + 1)));
 }
 

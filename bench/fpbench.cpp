@@ -90,18 +90,22 @@ std::optional<engine::TemplateGeneration> storedGeneration(const Args& args, con
     return g;
 }
 
-engine::FeatureSet stored(const engine::FeatureSet& f, std::optional<engine::TemplateGeneration> generation) {
+engine::FeatureSet stored(const engine::FeatureSet& f,
+                          std::optional<engine::TemplateGeneration> generation) {
     if (!generation) return f;
     return engine::TemplateCodec::decode(engine::TemplateCodec::encode({*generation, f})).features;
 }
 
 std::string storedText(std::optional<engine::TemplateGeneration> generation) {
-    return generation ? "generation " + engine::generationText(*generation) + " (stored and read back)"
-                      : "features as extracted (not stored)";
+    return generation
+               ? "generation " + engine::generationText(*generation) + " (stored and read back)"
+               : "features as extracted (not stored)";
 }
 
 int accuracy(const Args& args) {
-    if (args.positional.size() != 1) throw std::runtime_error("usage: fpbench accuracy DIR [--dpi N] [--protocol a|b] [--scores FILE]");
+    if (args.positional.size() != 1)
+        throw std::runtime_error(
+            "usage: fpbench accuracy DIR [--dpi N] [--protocol a|b] [--scores FILE]");
     const std::string dir = args.positional[0];
     const int dpi = std::stoi(args.get("--dpi", "0"));
     const std::string protocol = args.get("--protocol", "b");
@@ -156,17 +160,22 @@ int accuracy(const Args& args) {
                 // The same pair with probe and gallery swapped: what a Matcher alone gives.
                 const double back = matchers[gallery].match(templates[probe]);
                 swapDifferences.push_back(std::fabs(back - s));
-                if (swapScores.is_open()) swapScores << images[i].name << ',' << images[j].name << ',' << s << ',' << back << ','
-                                       << (same ? 1 : 0) << ',' << templates[i].size() << ',' << templates[j].size() << '\n';
-                if ((back >= engine::kDefaultMatchThreshold) != (s >= engine::kDefaultMatchThreshold)) ++swapDecisions;
+                if (swapScores.is_open())
+                    swapScores << images[i].name << ',' << images[j].name << ',' << s << ',' << back
+                               << ',' << (same ? 1 : 0) << ',' << templates[i].size() << ','
+                               << templates[j].size() << '\n';
+                if ((back >= engine::kDefaultMatchThreshold) !=
+                    (s >= engine::kDefaultMatchThreshold))
+                    ++swapDecisions;
             }
             (same ? genuine : impostor).push_back(s);
             if (scores) {
-                scores << images[i].name << ',' << images[j].name << ',' << s << ',' << (same ? 1 : 0);
+                scores << images[i].name << ',' << images[j].name << ',' << s << ','
+                       << (same ? 1 : 0);
                 if (details)
-                    scores << ',' << m.pairs.size() << ',' << m.probeInOverlap << ',' << m.candidateInOverlap << ','
-                           << templates[probe].size() << ',' << templates[gallery].size() << ',' << m.support << ','
-                           << m.aligned;
+                    scores << ',' << m.pairs.size() << ',' << m.probeInOverlap << ','
+                           << m.candidateInOverlap << ',' << templates[probe].size() << ','
+                           << templates[gallery].size() << ',' << m.support << ',' << m.aligned;
                 scores << '\n';
             }
         }
@@ -174,9 +183,11 @@ int accuracy(const Args& args) {
     const ErrorRates r = computeRates(genuine, impostor);
     const double threshold = engine::kDefaultMatchThreshold;
     std::cout << "set              " << dir << "\n"
-              << "protocol         " << protocol << " (" << genuine.size() << " genuine, " << impostor.size() << " impostor)\n"
+              << "protocol         " << protocol << " (" << genuine.size() << " genuine, "
+              << impostor.size() << " impostor)\n"
               << "templates        " << storedText(generation) << "\n"
-              << "EER              " << pct(r.eer) << "  [" << pct(r.eerLow) << " .. " << pct(r.eerHigh) << "]\n"
+              << "EER              " << pct(r.eer) << "  [" << pct(r.eerLow) << " .. "
+              << pct(r.eerHigh) << "]\n"
               << "FMR100           " << pct(r.fmr100) << "\n"
               << "FMR1000          " << pct(r.fmr1000) << "\n"
               << "ZeroFMR          " << pct(r.zeroFmr) << "\n"
@@ -189,18 +200,20 @@ int accuracy(const Args& args) {
     if (bothWays) {
         std::sort(swapDifferences.begin(), swapDifferences.end());
         const auto over = [&](double d) {
-            return swapDifferences.end() - std::upper_bound(swapDifferences.begin(), swapDifferences.end(), d);
+            return swapDifferences.end() -
+                   std::upper_bound(swapDifferences.begin(), swapDifferences.end(), d);
         };
-        std::cout << "probe swapped    score differs by > 0.01 in " << over(0.01) << ", > 1 in " << over(1.0)
-                  << " of " << swapDifferences.size() << " pairs (largest "
-                  << (swapDifferences.empty() ? 0.0 : swapDifferences.back()) << "); decision at the threshold differs in "
-                  << swapDecisions << "\n";
+        std::cout << "probe swapped    score differs by > 0.01 in " << over(0.01) << ", > 1 in "
+                  << over(1.0) << " of " << swapDifferences.size() << " pairs (largest "
+                  << (swapDifferences.empty() ? 0.0 : swapDifferences.back())
+                  << "); decision at the threshold differs in " << swapDecisions << "\n";
     }
     std::ostringstream json;
     json << "{\"set\":\"" << dir << "\",\"protocol\":\"" << protocol << "\",\"generation\":"
-         << (generation ? engine::generationText(*generation) : std::string("0")) << ",\"genuine\":" << genuine.size()
-         << ",\"impostor\":" << impostor.size() << ",\"eer\":" << r.eer << ",\"fmr100\":" << r.fmr100
-         << ",\"fmr1000\":" << r.fmr1000 << ",\"zeroFmr\":" << r.zeroFmr << ",\"fmrAt10\":" << r.fmrAt(threshold)
+         << (generation ? engine::generationText(*generation) : std::string("0"))
+         << ",\"genuine\":" << genuine.size() << ",\"impostor\":" << impostor.size()
+         << ",\"eer\":" << r.eer << ",\"fmr100\":" << r.fmr100 << ",\"fmr1000\":" << r.fmr1000
+         << ",\"zeroFmr\":" << r.zeroFmr << ",\"fmrAt10\":" << r.fmrAt(threshold)
          << ",\"fnmrAt10\":" << r.fnmrAt(threshold) << ",\"failedToEnrol\":" << fte
          << ",\"extractMsMedian\":" << median(times) << ",\"minutiaeMedian\":" << median(counts)
          << ",\"templateBytesMedian\":" << median(sizes) << "}";
@@ -222,13 +235,15 @@ int accuracy(const Args& args) {
 // it is accepted when it went into an enrollment that succeeded or verified at the threshold.
 int enrolled(const Args& args) {
     if (args.positional.size() != 1)
-        throw std::runtime_error("usage: fpbench enrolled DIR [--dpi N] [--generation 9|10] [--enroll-count N]");
+        throw std::runtime_error(
+            "usage: fpbench enrolled DIR [--dpi N] [--generation 9|10] [--enroll-count N]");
     const std::string dir = args.positional[0];
     const int dpi = std::stoi(args.get("--dpi", "0"));
-    const auto generation = storedGeneration(args, "9");  // the control's default
+    const auto generation = storedGeneration(args, "9");                 // the control's default
     const int enrollCount = std::stoi(args.get("--enroll-count", "4"));  // the control's default
     const float threshold = std::stof(args.get("--threshold", "10"));    // OneToOneThreshold
-    if (enrollCount < 1 || enrollCount > 4) throw std::runtime_error("--enroll-count must be 1 to 4");
+    if (enrollCount < 1 || enrollCount > 4)
+        throw std::runtime_error("--enroll-count must be 1 to 4");
     const bool verbose = args.has("--verbose");
     const auto images = loadFolder(dir, dpi, verbose, args.settings.extract);
     auto good = [](const Impression& imp) { return !imp.failed && imp.features.quality == 0; };
@@ -238,8 +253,8 @@ int enrolled(const Args& args) {
         std::vector<std::size_t> impressions;  // indexes into images, in order
         std::vector<std::size_t> verify;       // impressions the enrollment did not take
         bool enrolled = false;
-        int enrolledPresses = 0;               // presses of the enrollment that succeeded
-        int refused = 0, attempts = 0;         // refused presses, enrollments tried
+        int enrolledPresses = 0;        // presses of the enrollment that succeeded
+        int refused = 0, attempts = 0;  // refused presses, enrollments tried
         engine::FeatureSet registration;
     };
     std::vector<Finger> fingers;
@@ -258,7 +273,9 @@ int enrolled(const Args& args) {
         std::size_t next = 0;
         for (; next < f.impressions.size() && !f.enrolled; ++next) {
             // Not enough impressions left to finish an enrollment: the person gives up.
-            if (presses.empty() && f.impressions.size() - next < static_cast<std::size_t>(enrollCount)) break;
+            if (presses.empty() &&
+                f.impressions.size() - next < static_cast<std::size_t>(enrollCount))
+                break;
             const Impression& imp = images[f.impressions[next]];
             if (!good(imp)) {
                 ++f.refused;
@@ -273,7 +290,8 @@ int enrolled(const Args& args) {
                 f.enrolledPresses = enrollCount;
                 f.registration = stored(r.features, generation);
             } else if (verbose) {
-                std::cerr << "finger " << f.id << ": enrollment ending at " << imp.name << " failed: " << r.message << "\n";
+                std::cerr << "finger " << f.id << ": enrollment ending at " << imp.name
+                          << " failed: " << r.message << "\n";
             }
             presses.clear();
         }
@@ -291,8 +309,8 @@ int enrolled(const Args& args) {
         accepted += f.enrolledPresses;
         auto score = [&](const Impression& imp) {
             // MatchFinger: the verification template is the probe, the registration the gallery.
-            return static_cast<double>(
-                engine::matchScore(stored(imp.features, generation), f.registration, args.settings.match));
+            return static_cast<double>(engine::matchScore(stored(imp.features, generation),
+                                                          f.registration, args.settings.match));
         };
         for (std::size_t i : f.verify) {
             if (!good(images[i])) {
@@ -301,8 +319,10 @@ int enrolled(const Args& args) {
             }
             const double s = score(images[i]);
             genuine.push_back(s);
-            if (s >= threshold) ++accepted;
-            else if (verbose) std::cerr << "finger " << f.id << ": " << images[i].name << " scores " << s << "\n";
+            if (s >= threshold)
+                ++accepted;
+            else if (verbose)
+                std::cerr << "finger " << f.id << ": " << images[i].name << " scores " << s << "\n";
         }
         for (const Finger& other : fingers) {
             if (other.id == f.id) continue;
@@ -310,7 +330,8 @@ int enrolled(const Args& args) {
                 if (!good(images[i])) continue;
                 const double s = score(images[i]);
                 impostorAll.push_back(s);
-                const bool verification = std::find(other.verify.begin(), other.verify.end(), i) != other.verify.end();
+                const bool verification =
+                    std::find(other.verify.begin(), other.verify.end(), i) != other.verify.end();
                 if (verification) {
                     impostor.push_back(s);
                     if (s >= threshold) ++impostorAccepted;
@@ -320,17 +341,23 @@ int enrolled(const Args& args) {
     }
     const ErrorRates r = computeRates(genuine, impostor);
     const ErrorRates all = computeRates(genuine, impostorAll);
-    const double share = images.empty() ? 0 : 1.0 - static_cast<double>(accepted) / static_cast<double>(images.size());
+    const double share =
+        images.empty() ? 0
+                       : 1.0 - static_cast<double>(accepted) / static_cast<double>(images.size());
     std::cout << "set                  " << dir << "\n"
-              << "templates            " << storedText(generation) << ", EnrollCount " << enrollCount
-              << ", threshold " << threshold << "\n"
-              << "fingers              " << fingers.size() << ", failed to enrol " << failedToEnrol << "\n"
-              << "presses refused      " << refusedEnrol << " in enrollment, " << refusedVerify << " in verification\n"
+              << "templates            " << storedText(generation) << ", EnrollCount "
+              << enrollCount << ", threshold " << threshold << "\n"
+              << "fingers              " << fingers.size() << ", failed to enrol " << failedToEnrol
+              << "\n"
+              << "presses refused      " << refusedEnrol << " in enrollment, " << refusedVerify
+              << " in verification\n"
               << "genuine verified     " << genuine.size() << ", FNMR at " << threshold << " "
               << pct(r.fnmrAt(threshold)) << "\n"
-              << "impostors            " << impostor.size() << " verification presses, accepted " << impostorAccepted
-              << ", FMR at " << threshold << " " << pct(r.fmrAt(threshold)) << "\n"
-              << "impostors (all)      " << impostorAll.size() << " presses of other fingers, FMR at " << threshold << " "
+              << "impostors            " << impostor.size() << " verification presses, accepted "
+              << impostorAccepted << ", FMR at " << threshold << " " << pct(r.fmrAt(threshold))
+              << "\n"
+              << "impostors (all)      " << impostorAll.size()
+              << " presses of other fingers, FMR at " << threshold << " "
               << pct(all.fmrAt(threshold)) << "\n"
               << "EER                  " << pct(r.eer) << "\n"
               << "attempts accepted    " << accepted << " of " << images.size() << " ("
@@ -343,7 +370,8 @@ int enrolled(const Args& args) {
          << ",\"fnmrAt10\":" << r.fnmrAt(threshold) << ",\"impostor\":" << impostor.size()
          << ",\"impostorAccepted\":" << impostorAccepted << ",\"fmrAt10\":" << r.fmrAt(threshold)
          << ",\"impostorAll\":" << impostorAll.size() << ",\"fmrAllAt10\":" << all.fmrAt(threshold)
-         << ",\"eer\":" << r.eer << ",\"attempts\":" << images.size() << ",\"accepted\":" << accepted << "}";
+         << ",\"eer\":" << r.eer << ",\"attempts\":" << images.size()
+         << ",\"accepted\":" << accepted << "}";
     if (args.has("--json")) {
         std::ofstream(args.get("--json", "")) << json.str() << "\n";
     } else {
@@ -353,7 +381,8 @@ int enrolled(const Args& args) {
 }
 
 int speed(const Args& args) {
-    const std::string dir = args.get("--dir", std::string(LUMO_SHARED_DATA_DIR) + "/fingerprints/fvc2002_db4_b");
+    const std::string dir =
+        args.get("--dir", std::string(LUMO_SHARED_DATA_DIR) + "/fingerprints/fvc2002_db4_b");
     const double seconds = std::stod(args.get("--seconds", "2"));
     const int runs = std::stoi(args.get("--runs", "5"));
     const auto images = loadFolder(dir, 0, false, args.settings.extract);
@@ -379,9 +408,11 @@ int speed(const Args& args) {
     }
     std::cout << "set                  " << dir << "\n"
               << "extraction           " << median(times) << " ms CPU median per image\n"
-              << "1:1 comparisons/s    " << static_cast<long>(median(rates)) << " median of " << runs << " runs, one core (CPU time)\n";
+              << "1:1 comparisons/s    " << static_cast<long>(median(rates)) << " median of "
+              << runs << " runs, one core (CPU time)\n";
     if (args.has("--gallery"))
-        std::cout << "1:N identification   see fpindexbench (the index benchmark on synthetic galleries)\n";
+        std::cout << "1:N identification   see fpindexbench (the index benchmark on synthetic "
+                     "galleries)\n";
     return 0;
 }
 
@@ -397,8 +428,10 @@ int calibrate(const Args& args) {
     };
     std::vector<Print> prints;
     for (std::size_t d = 0; d < args.positional.size(); ++d)
-        for (const Impression& imp : loadFolder(args.positional[d], 0, false, args.settings.extract))
-            prints.push_back({d, imp.finger, imp.features, engine::MatchTemplate(imp.features, args.settings.match)});
+        for (const Impression& imp :
+             loadFolder(args.positional[d], 0, false, args.settings.extract))
+            prints.push_back({d, imp.finger, imp.features,
+                              engine::MatchTemplate(imp.features, args.settings.match)});
     // The probe of each pair as matchScore() picks it.
     std::vector<engine::Matcher> matchers;
     for (const Print& p : prints) matchers.emplace_back(p.t, args.settings.match);
@@ -407,9 +440,11 @@ int calibrate(const Args& args) {
     std::vector<double> bestImpostor(prints.size(), 0.0);
     for (std::size_t i = 0; i < prints.size(); ++i) {
         for (std::size_t j = i + 1; j < prints.size(); ++j) {
-            const bool same = prints[i].set == prints[j].set && prints[i].finger == prints[j].finger;
+            const bool same =
+                prints[i].set == prints[j].set && prints[i].finger == prints[j].finger;
             const bool iProbe = engine::comparesAsProbe(prints[i].features, prints[j].features);
-            const double s = iProbe ? matchers[i].match(prints[j].t) : matchers[j].match(prints[i].t);
+            const double s =
+                iProbe ? matchers[i].match(prints[j].t) : matchers[j].match(prints[i].t);
             (same ? genuine : impostor).push_back(s);
             if (!same) {
                 bestImpostor[i] = std::max(bestImpostor[i], s);
@@ -425,14 +460,17 @@ int calibrate(const Args& args) {
     std::vector<std::pair<double, double>> tail;
     for (double t = 1; t <= 50; t += t < 20 ? 1 : 5) {
         const double fmr = r.fmrAt(t);
-        const auto above = static_cast<long>(std::lround(fmr * static_cast<double>(impostor.size())));
+        const auto above =
+            static_cast<long>(std::lround(fmr * static_cast<double>(impostor.size())));
         char line[96];
-        std::snprintf(line, sizeof line, "%9.1f  %-9s  %9ld  %s\n", t, pct(fmr).c_str(), above, pct(r.fnmrAt(t)).c_str());
+        std::snprintf(line, sizeof line, "%9.1f  %-9s  %9ld  %s\n", t, pct(fmr).c_str(), above,
+                      pct(r.fnmrAt(t)).c_str());
         std::cout << line;
         if (fmr <= 0.01 && above >= 5) tail.emplace_back(t, std::log10(fmr));
     }
     std::cout << "highest impostor scores:";
-    for (std::size_t k = 0; k < 8 && k < r.impostor.size(); ++k) std::cout << ' ' << r.impostor[r.impostor.size() - 1 - k];
+    for (std::size_t k = 0; k < 8 && k < r.impostor.size(); ++k)
+        std::cout << ' ' << r.impostor[r.impostor.size() - 1 - k];
     std::cout << "\n";
     if (tail.size() >= 2) {
         double sx = 0, sy = 0, sxx = 0, sxy = 0;
@@ -440,17 +478,25 @@ int calibrate(const Args& args) {
         const double n = static_cast<double>(tail.size());
         const double b = -(n * sxy - sx * sy) / (n * sxx - sx * sx);
         const double a = (sy + b * sx) / n;
-        std::printf("tail fit over scores %.0f to %.0f: log10 FMR = %.3f - %.4f * score\n", tail.front().first,
-                    tail.back().first, a, b);
+        std::printf("tail fit over scores %.0f to %.0f: log10 FMR = %.3f - %.4f * score\n",
+                    tail.front().first, tail.back().first, a, b);
         const auto scoreFor = [&](double n) { return (a - std::log10(1e-3 / n)) / b; };
         std::cout << "score at which N impostor comparisons give a false match 1 time in 1,000:\n";
-        for (double n10 = 1; n10 <= 6; ++n10) std::printf("  N = %-9.0f %.1f\n", std::pow(10.0, n10), scoreFor(std::pow(10.0, n10)));
-        // The check at the size measured: every print identified among the ~N prints of other fingers.
-        const double others = 2.0 * static_cast<double>(impostor.size()) / static_cast<double>(prints.size());
-        const auto falseIds = [&](double t) { return std::count_if(bestImpostor.begin(), bestImpostor.end(), [t](double s) { return s >= t; }); };
-        std::printf("each print among the %.0f prints of other fingers: identified falsely %ld of %zu at 10, %ld at %.1f\n",
-                    others, static_cast<long>(falseIds(10.0)), prints.size(), static_cast<long>(falseIds(scoreFor(others))),
-                    scoreFor(others));
+        for (double n10 = 1; n10 <= 6; ++n10)
+            std::printf("  N = %-9.0f %.1f\n", std::pow(10.0, n10), scoreFor(std::pow(10.0, n10)));
+        // The check at the size measured: every print identified among the ~N prints of other
+        // fingers.
+        const double others =
+            2.0 * static_cast<double>(impostor.size()) / static_cast<double>(prints.size());
+        const auto falseIds = [&](double t) {
+            return std::count_if(bestImpostor.begin(), bestImpostor.end(),
+                                 [t](double s) { return s >= t; });
+        };
+        std::printf(
+            "each print among the %.0f prints of other fingers: identified falsely %ld of %zu at "
+            "10, %ld at %.1f\n",
+            others, static_cast<long>(falseIds(10.0)), prints.size(),
+            static_cast<long>(falseIds(scoreFor(others))), scoreFor(others));
     }
     return 0;
 }
@@ -495,7 +541,8 @@ int profile(const Args& args) {
         std::cout << name << "\t" << median(stages[name]) << " ms\n";
         total += median(stages[name]);
     }
-    std::cout << "sum of medians\t" << total << " ms\nMatchTemplate\t" << median(templateMs) << " ms\n";
+    std::cout << "sum of medians\t" << total << " ms\nMatchTemplate\t" << median(templateMs)
+              << " ms\n";
     return 0;
 }
 
@@ -503,12 +550,16 @@ int profile(const Args& args) {
 int pair(const Args& args) {
     const int dpi = std::stoi(args.get("--dpi", "0"));
     engine::FeatureSet f[2];
-    for (int i = 0; i < 2; ++i) f[i] = engine::extract(engine::loadImage(args.positional[static_cast<std::size_t>(i)], dpi), args.settings.extract);
+    for (int i = 0; i < 2; ++i)
+        f[i] = engine::extract(engine::loadImage(args.positional[static_cast<std::size_t>(i)], dpi),
+                               args.settings.extract);
     engine::Matcher matcher{engine::MatchTemplate(f[0], args.settings.match), args.settings.match};
-    const engine::MatchResult r = matcher.matchDetailed(engine::MatchTemplate(f[1], args.settings.match));
-    std::cout << "minutiae " << f[0].minutiae.size() << " / " << f[1].minutiae.size() << ", quality " << f[0].quality
-              << " / " << f[1].quality << "\nscore " << r.score << ", " << r.pairs.size() << " pairs, overlap "
-              << r.probeInOverlap << " / " << r.candidateInOverlap << ", rotation " << r.rotation * 180 / 3.14159265
+    const engine::MatchResult r =
+        matcher.matchDetailed(engine::MatchTemplate(f[1], args.settings.match));
+    std::cout << "minutiae " << f[0].minutiae.size() << " / " << f[1].minutiae.size()
+              << ", quality " << f[0].quality << " / " << f[1].quality << "\nscore " << r.score
+              << ", " << r.pairs.size() << " pairs, overlap " << r.probeInOverlap << " / "
+              << r.candidateInOverlap << ", rotation " << r.rotation * 180 / 3.14159265
               << " deg, shift " << r.dx << ", " << r.dy << "\n";
     for (const auto& [p, c] : r.pairs) {
         const auto& a = f[0].minutiae[static_cast<std::size_t>(p)];
@@ -525,9 +576,11 @@ int pair(const Args& args) {
 int main(int argc, char** argv) {
     try {
         if (argc < 2) {
-            std::cerr << "usage: fpbench accuracy DIR [--dpi N] [--protocol a|b] [--generation 9|10] [--scores FILE]\n"
+            std::cerr << "usage: fpbench accuracy DIR [--dpi N] [--protocol a|b] [--generation "
+                         "9|10] [--scores FILE]\n"
                          "                         [--json FILE] [--verbose]\n"
-                         "       fpbench enrolled DIR [--dpi N] [--generation 9|10] [--enroll-count N] [--threshold T]\n"
+                         "       fpbench enrolled DIR [--dpi N] [--generation 9|10] "
+                         "[--enroll-count N] [--threshold T]\n"
                          "       fpbench speed [--dir DIR] [--seconds S] [--runs N] [--gallery N]\n"
                          "       fpbench debug IMAGE OUTDIR [--dpi N]\n";
             return 2;
@@ -543,12 +596,15 @@ int main(int argc, char** argv) {
             return profile(args);
         }
         if (cmd == "pair") {
-            if (args.positional.size() != 2) throw std::runtime_error("usage: fpbench pair IMAGE1 IMAGE2 [--dpi N]");
+            if (args.positional.size() != 2)
+                throw std::runtime_error("usage: fpbench pair IMAGE1 IMAGE2 [--dpi N]");
             return pair(args);
         }
         if (cmd == "debug") {
-            if (args.positional.size() != 2) throw std::runtime_error("usage: fpbench debug IMAGE OUTDIR [--dpi N]");
-            writeDebugImages(args.positional[0], args.positional[1], std::stoi(args.get("--dpi", "0")), args.settings.extract);
+            if (args.positional.size() != 2)
+                throw std::runtime_error("usage: fpbench debug IMAGE OUTDIR [--dpi N]");
+            writeDebugImages(args.positional[0], args.positional[1],
+                             std::stoi(args.get("--dpi", "0")), args.settings.extract);
             return 0;
         }
         std::cerr << "fpbench: unknown command " << cmd << "\n";

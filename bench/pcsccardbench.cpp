@@ -52,8 +52,10 @@ int main(int argc, char* argv[]) {
     std::string reader;
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string arg = argv[i];
-        if (arg == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
-        else if (arg == "--reader") reader = argv[i + 1];
+        if (arg == "--runs")
+            runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (arg == "--reader")
+            reader = argv[i + 1];
     }
     ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication app(argc, argv);

@@ -11,10 +11,23 @@
 
 #include "fuzz/FuzzCheck.h"
 
-#define LUMO_FUZZ_TARGETS(X)                                                               \
-    X(template_text)                                                                       \
-    X(template_bytes) X(template_compact) X(iso19794) X(image) X(card_record) X(card_dump) \
-        X(mem_ini) X(ini_file) X(registry_hive) X(wave) X(lumoctl_statement) X(search_statement)
+// One target per line (clang-format would fold the list differently on each pass).
+// clang-format off
+#define LUMO_FUZZ_TARGETS(X) \
+    X(template_text)         \
+    X(template_bytes)        \
+    X(template_compact)      \
+    X(iso19794)              \
+    X(image)                 \
+    X(card_record)           \
+    X(card_dump)             \
+    X(mem_ini)               \
+    X(ini_file)              \
+    X(registry_hive)         \
+    X(wave)                  \
+    X(lumoctl_statement)     \
+    X(search_statement)
+// clang-format on
 
 #define LUMO_DECLARE(name) extern "C" int lumoFuzz_##name(const std::uint8_t*, std::size_t);
 LUMO_FUZZ_TARGETS(LUMO_DECLARE)

@@ -665,9 +665,9 @@ HRESULT TLumoMain::Decrypt(BSTR ATemplate, BSTR Key, BSTR* Value) {
 }
 
 card::CardOperations TLumoMain::cardOperations() {
-    return card::CardOperations(*m_engine, m_cardKey, m_newCardKey,
-                                [this] { return EnsureEngine(); },
-                                [this](const std::string& text) { showError(text); });
+    return card::CardOperations(
+        *m_engine, m_cardKey, m_newCardKey, [this] { return EnsureEngine(); },
+        [this](const std::string& text) { showError(text); });
 }
 
 HRESULT TLumoMain::WriteTemplateToCard(BSTR ARegTemplate, LONG iUserID, VARIANT_BOOL bChangePwd,
@@ -677,9 +677,9 @@ HRESULT TLumoMain::WriteTemplateToCard(BSTR ARegTemplate, LONG iUserID, VARIANT_
         // An error ends the call with Result at -1.
         *Result = card::CardNoEngine;
         card::CardOperations ops = cardOperations();
-        *Result = ops.WriteTemplateToCard(com::bstrToUtf8(ARegTemplate), iUserID,
-                                          bChangePwd != VARIANT_FALSE,
-                                          bExtUserIDFmt != VARIANT_FALSE);
+        *Result =
+            ops.WriteTemplateToCard(com::bstrToUtf8(ARegTemplate), iUserID,
+                                    bChangePwd != VARIANT_FALSE, bExtUserIDFmt != VARIANT_FALSE);
     });
 }
 
@@ -692,8 +692,8 @@ HRESULT TLumoMain::Set6FPCardKey(LONG AKey1, LONG AKey2, LONG AKey3, LONG AKey4,
     });
 }
 
-HRESULT TLumoMain::SetNew6FPCardKey(LONG ANKey1, LONG ANKey2, LONG ANKey3, LONG ANKey4,
-                                    LONG ANKey5, LONG ANKey6, VARIANT_BOOL* Result) {
+HRESULT TLumoMain::SetNew6FPCardKey(LONG ANKey1, LONG ANKey2, LONG ANKey3, LONG ANKey4, LONG ANKey5,
+                                    LONG ANKey6, VARIANT_BOOL* Result) {
     return guarded([&] {
         requireOut(Result);
         card::CardOperations ops = cardOperations();

@@ -42,7 +42,8 @@ void Delay(std::uint32_t milliseconds) {
     for (;;) {
         const std::uint32_t t = win::tickCount();
         if (t - t0 >= milliseconds) break;  // unsigned: right across the wrap too
-        if (!wake.isActive()) wake.start(int(std::min<std::uint32_t>(milliseconds - (t - t0), INT_MAX)));
+        if (!wake.isActive())
+            wake.start(int(std::min<std::uint32_t>(milliseconds - (t - t0), INT_MAX)));
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
 }

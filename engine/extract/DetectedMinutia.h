@@ -15,7 +15,7 @@ struct DetectedMinutia {
     int y = 0;
     float direction = 0.0f;  // radians, image coordinates, [0, 2*pi)
     MinutiaType type = MinutiaType::Ending;
-    float quality = 0.0f;    // 0..1
+    float quality = 0.0f;  // 0..1
     // Per ridge branch (1 for endings, 3 for forks): index of the minutia it reaches within
     // the trace length (-1: none) and the length of the ridge piece in pixels.
     std::array<int, 3> linkedTo{-1, -1, -1};

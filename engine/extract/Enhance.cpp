@@ -17,8 +17,8 @@ struct Bilinear {
 
 }  // namespace
 
-FloatPlane enhance(const FloatPlane& img, const OrientationField& orientation, const FloatPlane& period,
-                   const Mask& mask, const EnhanceParams& p) {
+FloatPlane enhance(const FloatPlane& img, const OrientationField& orientation,
+                   const FloatPlane& period, const Mask& mask, const EnhanceParams& p) {
     constexpr float pi = std::numbers::pi_v<float>;
     const int w = img.width, h = img.height;
     const int pad = std::max(p.alongRadius, p.acrossRadius) + 2;
@@ -74,9 +74,11 @@ FloatPlane enhance(const FloatPlane& img, const OrientationField& orientation, c
             for (int t = 0; t < nc; ++t) g[t] /= gain;
     }
 
-    std::vector<float> padded(static_cast<std::size_t>(pw) * ph, 0.0f), smoothed(padded.size(), 0.0f);
+    std::vector<float> padded(static_cast<std::size_t>(pw) * ph, 0.0f),
+        smoothed(padded.size(), 0.0f);
     for (int y = 0; y < h; ++y)
-        std::copy_n(&img.data[static_cast<std::size_t>(y) * w], w, &padded[static_cast<std::size_t>(y + pad) * pw + pad]);
+        std::copy_n(&img.data[static_cast<std::size_t>(y) * w], w,
+                    &padded[static_cast<std::size_t>(y + pad) * pw + pad]);
     auto bin = [&](int x, int y) {
         int s = static_cast<int>(std::lround(orientation.angle.at(x, y) * steps / pi));
         return s >= steps ? s - steps : s;
@@ -127,7 +129,8 @@ FloatPlane enhance(const FloatPlane& img, const OrientationField& orientation, c
             if (!mask.at(x, y)) continue;
             const std::size_t i = static_cast<std::size_t>(y + pad) * pw + x + pad;
             const Bilinear* taps = &across[static_cast<std::size_t>(bin(x, y)) * nc];
-            int k = static_cast<int>(std::lround((period.at(x, y) - kMinKernelPeriod) / p.periodStep));
+            int k =
+                static_cast<int>(std::lround((period.at(x, y) - kMinKernelPeriod) / p.periodStep));
             k = std::clamp(k, 0, periods - 1);
             const float* g = &kernels[static_cast<std::size_t>(k) * nc];
             float s = 0;

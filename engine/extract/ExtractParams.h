@@ -35,8 +35,8 @@ struct OrientationParams {
 };
 
 struct SegmentationParams {
-    int blockSize = 8;            // mask is decided per block of this side
-    int windowRadius = 10;        // half side of the window measuring a block's spread
+    int blockSize = 8;      // mask is decided per block of this side
+    int windowRadius = 10;  // half side of the window measuring a block's spread
     // A block is print when its spread exceeds both an absolute floor (grey levels) and a
     // fraction of the spread of the clearest print blocks (90th percentile).
     float minSpread = 7.0f;
@@ -46,18 +46,18 @@ struct SegmentationParams {
     // pored ridges near the edge of a print fall below 0.12, and an image of uniform noise
     // passes 0.12 as well (the quality check refuses it for unclear flow).
     float minCoherence = 0.06f;
-    int smoothingPasses = 2;      // majority votes over 3 x 3 blocks, to close ragged edges
-    int closingRadius = 2;        // blocks; closes notches and gaps in the print's outline
+    int smoothingPasses = 2;  // majority votes over 3 x 3 blocks, to close ragged edges
+    int closingRadius = 2;    // blocks; closes notches and gaps in the print's outline
 };
 
 struct FrequencyParams {
-    int blockSize = 16;           // period is measured per block of this side
-    int across = 22;              // half length of the profile across the ridges
-    int along = 6;                // half width averaged along the ridges
-    float minPeriod = 5.0f;       // plausible ridge periods at 500 dpi, pixels
+    int blockSize = 16;      // period is measured per block of this side
+    int across = 22;         // half length of the profile across the ridges
+    int along = 6;           // half width averaged along the ridges
+    float minPeriod = 5.0f;  // plausible ridge periods at 500 dpi, pixels
     float maxPeriod = 15.0f;
-    float defaultPeriod = 9.0f;   // used when no block gives a clear period
-    float minPeak = 0.25f;        // autocorrelation peak (relative) for a block to count
+    float defaultPeriod = 9.0f;  // used when no block gives a clear period
+    float minPeak = 0.25f;       // autocorrelation peak (relative) for a block to count
     // Multiples of the period peak about as high as the period itself: the first peak at least
     // this share of the highest is the period.
     float firstPeakShare = 0.8f;
@@ -66,22 +66,22 @@ struct FrequencyParams {
 };
 
 struct EnhanceParams {
-    int alongRadius = 11;         // taps along the ridge on each side
-    float alongSigma = 7.0f;      // Gaussian smoothing along the ridge
-    int acrossRadius = 8;         // taps across the ridge on each side
+    int alongRadius = 11;                // taps along the ridge on each side
+    float alongSigma = 7.0f;             // Gaussian smoothing along the ridge
+    int acrossRadius = 8;                // taps across the ridge on each side
     float acrossSigmaPerPeriod = 0.42f;  // Gaussian across the ridge, in ridge periods
-    int angleSteps = 32;          // orientations in the filter bank (over pi)
-    float periodStep = 0.5f;      // period resolution of the filter bank, pixels
+    int angleSteps = 32;                 // orientations in the filter bank (over pi)
+    float periodStep = 0.5f;             // period resolution of the filter bank, pixels
 };
 
 struct BinarizeParams {
-    int minRidgeArea = 20;        // smaller ridge specks are dropped (pixels)
-    int minValleyArea = 40;       // smaller holes in ridges are filled (sweat pores)
+    int minRidgeArea = 20;   // smaller ridge specks are dropped (pixels)
+    int minValleyArea = 40;  // smaller holes in ridges are filled (sweat pores)
 };
 
 struct MinutiaeParams {
-    int directionLength = 10;     // ridge is followed this far to find a minutia's direction
-    int traceLength = 24;         // longest ridge piece followed to find linked minutiae
+    int directionLength = 10;  // ridge is followed this far to find a minutia's direction
+    int traceLength = 24;      // longest ridge piece followed to find linked minutiae
     // The smoothed flow gives a minutia's direction unless the traced ridge bends away from it
     // by this much or more (radians).
     float bendAngle = 0.6f;
@@ -108,20 +108,20 @@ struct FilterParams {
     // true minutiae with the false ones; a minutia's quality follows the coherence, and the
     // matcher weighs pairs by quality instead.
     float minCoherence = 0.0f;
-    int maxMinutiae = 128;        // best by quality are kept when more are found
+    int maxMinutiae = 128;  // best by quality are kept when more are found
 };
 
 struct QualityParams {
-    float minArea = 12000.0f;     // print area below this (pixels, ~31 mm^2): too small
-    float minEmptyArea = 1500.0f; // below this no print is taken to be present at all
+    float minArea = 12000.0f;      // print area below this (pixels, ~31 mm^2): too small
+    float minEmptyArea = 1500.0f;  // below this no print is taken to be present at all
     // Median spread of the print (grey levels) below this: too faint. Light presses on optical
     // sensors keep clean ridges down to a spread of about 10, which contrast normalisation
     // brings out fully; below it the ridges break up into grain.
     float minContrast = 10.0f;
-    int contrastBlockSize = 16;   // the spread is measured per block of this side
-    float minClearFraction = 0.4f;// fraction of print with coherent flow below: unclear
-    float clearCoherence = 0.45f; // coherence counting as clear flow
-    int minMinutiae = 8;          // fewer minutiae: too few to match
+    int contrastBlockSize = 16;     // the spread is measured per block of this side
+    float minClearFraction = 0.4f;  // fraction of print with coherent flow below: unclear
+    float clearCoherence = 0.45f;   // coherence counting as clear flow
+    int minMinutiae = 8;            // fewer minutiae: too few to match
 };
 
 struct ExtractParams {

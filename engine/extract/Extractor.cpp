@@ -20,7 +20,8 @@ float toFeatureAngle(float imageDirection) {
     return a;
 }
 
-FeatureSet toFeatureSet(const GrayImage& image, const std::vector<DetectedMinutia>& minutiae, ImageQuality quality) {
+FeatureSet toFeatureSet(const GrayImage& image, const std::vector<DetectedMinutia>& minutiae,
+                        ImageQuality quality) {
     FeatureSet f;
     f.width = image.width;
     f.height = image.height;
@@ -33,7 +34,8 @@ FeatureSet toFeatureSet(const GrayImage& image, const std::vector<DetectedMinuti
         m.y = d.y;
         m.angle = toFeatureAngle(d.direction);
         m.type = d.type;
-        m.quality = static_cast<std::uint8_t>(std::clamp(std::lround(d.quality * 100.0f), 1L, 100L));
+        m.quality =
+            static_cast<std::uint8_t>(std::clamp(std::lround(d.quality * 100.0f), 1L, 100L));
         f.minutiae.push_back(m);
     }
     return f;
@@ -42,9 +44,11 @@ FeatureSet toFeatureSet(const GrayImage& image, const std::vector<DetectedMinuti
 }  // namespace
 
 FeatureSet extract(const GrayImage& input, const ExtractParams& params, ExtractObserver* observer) {
-    if (input.empty() || input.pixels.size() != static_cast<std::size_t>(input.width) * input.height)
+    if (input.empty() ||
+        input.pixels.size() != static_cast<std::size_t>(input.width) * input.height)
         throw ImageError("the image has no pixels");
-    const GrayImage image = input.resolution == kWorkingResolution ? input : resample(input, kWorkingResolution);
+    const GrayImage image =
+        input.resolution == kWorkingResolution ? input : resample(input, kWorkingResolution);
     if (observer) observer->onInput(image);
 
     const FloatPlane normalized = normalizeContrast(image, params.contrast);
@@ -62,11 +66,14 @@ FeatureSet extract(const GrayImage& input, const ExtractParams& params, ExtractO
     if (observer) observer->onBinary(binary);
     const BytePlane skeleton = thin(binary);
     if (observer) observer->onSkeleton(skeleton);
-    const std::vector<DetectedMinutia> detected = detectMinutiae(skeleton, orientation, distance, params.minutiae);
+    const std::vector<DetectedMinutia> detected =
+        detectMinutiae(skeleton, orientation, distance, params.minutiae);
     if (observer) observer->onDetected(detected);
-    const std::vector<DetectedMinutia> minutiae = removeFalseMinutiae(detected, orientation, distance, params.filter);
+    const std::vector<DetectedMinutia> minutiae =
+        removeFalseMinutiae(detected, orientation, distance, params.filter);
     if (observer) observer->onFiltered(minutiae);
-    const ImageQuality quality = assessQuality(image, mask, orientation, minutiae.size(), params.quality);
+    const ImageQuality quality =
+        assessQuality(image, mask, orientation, minutiae.size(), params.quality);
 
     FeatureSet features = toFeatureSet(image, minutiae, quality);
     if (observer) observer->onFeatures(features);

@@ -7,7 +7,8 @@ namespace lumo::engine {
 
 // Labels connected regions of cells equal to `value` (8- or 4-connected); returns labels
 // (-1 for other cells) and the size of each region.
-std::vector<int> labelRegions(const BytePlane& grid, std::uint8_t value, bool eight, std::vector<int>& sizes) {
+std::vector<int> labelRegions(const BytePlane& grid, std::uint8_t value, bool eight,
+                              std::vector<int>& sizes) {
     std::vector<int> labels(grid.data.size(), -1);
     std::deque<int> queue;
     for (int start = 0; start < static_cast<int>(grid.data.size()); ++start) {
@@ -36,7 +37,6 @@ std::vector<int> labelRegions(const BytePlane& grid, std::uint8_t value, bool ei
     }
     return labels;
 }
-
 
 FloatPlane boxMean(const FloatPlane& in, int radius) {
     // Running sums: along each row, then down the columns a row at a time (cache friendly).
@@ -81,13 +81,15 @@ FloatPlane distanceToBackground(const Mask& mask) {
         for (int x = 0; x < w; ++x) {
             float& v = d.at(x, y);
             if (v == 0.0f) continue;
-            v = std::min({v, get(x - 1, y) + 3, get(x, y - 1) + 3, get(x - 1, y - 1) + 4, get(x + 1, y - 1) + 4});
+            v = std::min({v, get(x - 1, y) + 3, get(x, y - 1) + 3, get(x - 1, y - 1) + 4,
+                          get(x + 1, y - 1) + 4});
         }
     for (int y = h - 1; y >= 0; --y)
         for (int x = w - 1; x >= 0; --x) {
             float& v = d.at(x, y);
             if (v == 0.0f) continue;
-            v = std::min({v, get(x + 1, y) + 3, get(x, y + 1) + 3, get(x + 1, y + 1) + 4, get(x - 1, y + 1) + 4});
+            v = std::min({v, get(x + 1, y) + 3, get(x, y + 1) + 3, get(x + 1, y + 1) + 4,
+                          get(x - 1, y + 1) + 4});
         }
     for (float& v : d.data) v /= 3.0f;
     return d;

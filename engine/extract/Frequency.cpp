@@ -47,20 +47,25 @@ float blockPeriod(const FloatPlane& img, const OrientationField& orientation, in
     };
     const float r0 = corr(0);
     if (r0 <= 1e-6f) return 0.0f;
-    const int lo = static_cast<int>(std::floor(p.minPeriod)), hi = std::min(n - 2, static_cast<int>(std::ceil(p.maxPeriod)));
+    const int lo = static_cast<int>(std::floor(p.minPeriod)),
+              hi = std::min(n - 2, static_cast<int>(std::ceil(p.maxPeriod)));
     int best = -1;
     float bestValue = -1e9f;
     std::vector<float> rs(static_cast<std::size_t>(hi + 2));
     for (int lag = lo - 1; lag <= hi + 1; ++lag) rs[lag] = corr(lag);
     for (int lag = lo; lag <= hi; ++lag)
-        if (rs[lag] >= rs[lag - 1] && rs[lag] >= rs[lag + 1] && rs[lag] > bestValue) bestValue = rs[lag];
+        if (rs[lag] >= rs[lag - 1] && rs[lag] >= rs[lag + 1] && rs[lag] > bestValue)
+            bestValue = rs[lag];
     // Multiples of the period peak about as high as the period itself: take the first clear peak.
     for (int lag = lo; lag <= hi && best < 0; ++lag)
-        if (rs[lag] >= rs[lag - 1] && rs[lag] >= rs[lag + 1] && rs[lag] >= p.firstPeakShare * bestValue) best = lag;
+        if (rs[lag] >= rs[lag - 1] && rs[lag] >= rs[lag + 1] &&
+            rs[lag] >= p.firstPeakShare * bestValue)
+            best = lag;
     if (best < 0 || bestValue < p.minPeak * r0) return 0.0f;
     const float a = rs[best - 1], b = rs[best], c = rs[best + 1];
     const float denom = a - 2 * b + c;
-    const float shift = std::fabs(denom) > 1e-9f ? std::clamp(0.5f * (a - c) / denom, -0.5f, 0.5f) : 0.0f;
+    const float shift =
+        std::fabs(denom) > 1e-9f ? std::clamp(0.5f * (a - c) / denom, -0.5f, 0.5f) : 0.0f;
     return best + shift;
 }
 
@@ -74,7 +79,8 @@ FloatPlane ridgePeriod(const FloatPlane& img, const OrientationField& orientatio
     bool any = false;
     for (int by = 0; by < bh; ++by)
         for (int bx = 0; bx < bw; ++bx) {
-            const int cx = std::min(img.width - 1, bx * bs + bs / 2), cy = std::min(img.height - 1, by * bs + bs / 2);
+            const int cx = std::min(img.width - 1, bx * bs + bs / 2),
+                      cy = std::min(img.height - 1, by * bs + bs / 2);
             if (!mask.at(cx, cy)) continue;
             const float period = blockPeriod(img, orientation, cx, cy, p);
             if (period >= p.minPeriod && period <= p.maxPeriod) {

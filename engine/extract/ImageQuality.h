@@ -11,11 +11,11 @@ namespace lumo::engine {
 
 enum class ImageQuality : int {
     Good = 0,
-    Empty = 1,            // no print found: blank, uniform or pure noise image
-    TooSmall = 2,         // print area too small (partial press, finger tip only)
-    LowContrast = 3,      // ridges too faint: very light/dark, smudged or wet press
-    UnclearRidges = 4,    // ridge flow too broken over much of the print (dry, smeared, moved)
-    TooFewMinutiae = 5,   // too few reliable minutiae to match with confidence
+    Empty = 1,           // no print found: blank, uniform or pure noise image
+    TooSmall = 2,        // print area too small (partial press, finger tip only)
+    LowContrast = 3,     // ridges too faint: very light/dark, smudged or wet press
+    UnclearRidges = 4,   // ridge flow too broken over much of the print (dry, smeared, moved)
+    TooFewMinutiae = 5,  // too few reliable minutiae to match with confidence
 };
 
 // A short English description ("good", "no finger", ...) for logs and tools.

@@ -56,7 +56,8 @@ public:
             for (int pass = 0; pass < 2 && next < 0; ++pass)
                 for (int k = pass; k < 8; k += 2) {  // 4-neighbours first
                     const int nx = cur.x + kDx[k], ny = cur.y + kDy[k];
-                    if (m_skeleton.contains(nx, ny) && m_skeleton.at(nx, ny) && m_stamp.at(nx, ny) != m_current) {
+                    if (m_skeleton.contains(nx, ny) && m_skeleton.at(nx, ny) &&
+                        m_stamp.at(nx, ny) != m_current) {
                         next = k;
                         break;
                     }
@@ -75,7 +76,8 @@ private:
 
 }  // namespace
 
-std::vector<DetectedMinutia> detectMinutiae(const BytePlane& skeleton, const OrientationField& orientation,
+std::vector<DetectedMinutia> detectMinutiae(const BytePlane& skeleton,
+                                            const OrientationField& orientation,
                                             const FloatPlane& distance, const MinutiaeParams& p) {
     const int w = skeleton.width, h = skeleton.height;
     std::vector<DetectedMinutia> found;
@@ -134,7 +136,9 @@ std::vector<DetectedMinutia> detectMinutiae(const BytePlane& skeleton, const Ori
             const Tracer::Result r = tracer.follow(i, starts[b], p.traceLength);
             m.linkedTo[b] = r.hit;
             m.linkLength[b] = static_cast<int>(r.path.size());
-            const std::size_t at = std::min<std::size_t>(r.path.size(), static_cast<std::size_t>(p.directionLength)) - 1;
+            const std::size_t at =
+                std::min<std::size_t>(r.path.size(), static_cast<std::size_t>(p.directionLength)) -
+                1;
             vx.push_back(static_cast<float>(r.path[at].x - m.x));
             vy.push_back(static_cast<float>(r.path[at].y - m.y));
         }
@@ -150,7 +154,8 @@ std::vector<DetectedMinutia> detectMinutiae(const BytePlane& skeleton, const Ori
             for (int a = 0; a < 3; ++a) {
                 const int b = (a + 1) % 3, c = (a + 2) % 3;
                 const float nb = std::hypot(vx[b], vy[b]), nc = std::hypot(vx[c], vy[c]);
-                const float cosine = nb > 0 && nc > 0 ? (vx[b] * vx[c] + vy[b] * vy[c]) / (nb * nc) : -1;
+                const float cosine =
+                    nb > 0 && nc > 0 ? (vx[b] * vx[c] + vy[b] * vy[c]) / (nb * nc) : -1;
                 if (cosine > bestCos) {
                     bestCos = cosine;
                     stem = a;
@@ -169,18 +174,22 @@ std::vector<DetectedMinutia> detectMinutiae(const BytePlane& skeleton, const Ori
             m.direction = angleDistance(flow, traced) < p.bendAngle ? flow : traced;
         }
         const float coherence = orientation.coherence.at(m.x, m.y);
-        const float border = std::clamp(distance.at(m.x, m.y) / p.borderDistance, p.minBorderFactor, 1.0f);
+        const float border =
+            std::clamp(distance.at(m.x, m.y) / p.borderDistance, p.minBorderFactor, 1.0f);
         m.quality = std::clamp(coherence * p.coherenceGain, 0.0f, 1.0f) * border;
     }
     return found;
 }
 
 std::vector<DetectedMinutia> removeFalseMinutiae(const std::vector<DetectedMinutia>& in,
-                                                 const OrientationField& orientation, const FloatPlane& distance,
+                                                 const OrientationField& orientation,
+                                                 const FloatPlane& distance,
                                                  const FilterParams& p) {
     const std::size_t n = in.size();
     std::vector<bool> drop(n, false);
-    auto isEnding = [&](int i) { return in[static_cast<std::size_t>(i)].type == MinutiaType::Ending; };
+    auto isEnding = [&](int i) {
+        return in[static_cast<std::size_t>(i)].type == MinutiaType::Ending;
+    };
     for (std::size_t i = 0; i < n; ++i) {
         const DetectedMinutia& m = in[i];
         const int branches = m.type == MinutiaType::Ending ? 1 : 3;
@@ -189,20 +198,25 @@ std::vector<DetectedMinutia> removeFalseMinutiae(const std::vector<DetectedMinut
             if (j < 0) continue;
             const int len = m.linkLength[static_cast<std::size_t>(b)];
             const bool spur = isEnding(static_cast<int>(i)) != isEnding(j) && len <= p.spurLength;
-            const bool island = isEnding(static_cast<int>(i)) && isEnding(j) && len <= p.shortRidgeLength;
-            const bool bridge = !isEnding(static_cast<int>(i)) && !isEnding(j) && len <= p.bridgeLength;
+            const bool island =
+                isEnding(static_cast<int>(i)) && isEnding(j) && len <= p.shortRidgeLength;
+            const bool bridge =
+                !isEnding(static_cast<int>(i)) && !isEnding(j) && len <= p.bridgeLength;
             if (spur || island || bridge) drop[i] = drop[static_cast<std::size_t>(j)] = true;
         }
     }
     auto dist = [&](std::size_t a, std::size_t b) {
-        return std::hypot(static_cast<float>(in[a].x - in[b].x), static_cast<float>(in[a].y - in[b].y));
+        return std::hypot(static_cast<float>(in[a].x - in[b].x),
+                          static_cast<float>(in[a].y - in[b].y));
     };
     // Broken ridges: two endings that point at each other.
     for (std::size_t i = 0; i < n; ++i) {
         if (drop[i] || in[i].type != MinutiaType::Ending) continue;
         for (std::size_t j = i + 1; j < n; ++j) {
-            if (drop[j] || in[j].type != MinutiaType::Ending || dist(i, j) > p.breakDistance) continue;
-            const float toJ = std::atan2(static_cast<float>(in[j].y - in[i].y), static_cast<float>(in[j].x - in[i].x));
+            if (drop[j] || in[j].type != MinutiaType::Ending || dist(i, j) > p.breakDistance)
+                continue;
+            const float toJ = std::atan2(static_cast<float>(in[j].y - in[i].y),
+                                         static_cast<float>(in[j].x - in[i].x));
             if (angleDistance(in[i].direction, wrap2Pi(in[j].direction + kPi)) < p.breakAngle &&
                 angleDistance(in[i].direction, wrap2Pi(toJ)) < p.breakAngle) {
                 drop[i] = drop[j] = true;
@@ -232,7 +246,9 @@ std::vector<DetectedMinutia> removeFalseMinutiae(const std::vector<DetectedMinut
     }
     if (static_cast<int>(out.size()) > p.maxMinutiae) {
         std::stable_sort(out.begin(), out.end(),
-                         [](const DetectedMinutia& a, const DetectedMinutia& b) { return a.quality > b.quality; });
+                         [](const DetectedMinutia& a, const DetectedMinutia& b) {
+                             return a.quality > b.quality;
+                         });
         out.resize(static_cast<std::size_t>(p.maxMinutiae));
     }
     return out;

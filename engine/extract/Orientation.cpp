@@ -36,7 +36,9 @@ OrientationField orientationField(const FloatPlane& normalized, const Orientatio
     const FloatPlane C = boxMean(c, half(params.tensorRadius));
     FloatPlane coherence(hw, hh);
     for (std::size_t i = 0; i < A.data.size(); ++i)
-        coherence.data[i] = C.data[i] > 1e-6f ? std::sqrt(A.data[i] * A.data[i] + B.data[i] * B.data[i]) / C.data[i] : 0.0f;
+        coherence.data[i] =
+            C.data[i] > 1e-6f ? std::sqrt(A.data[i] * A.data[i] + B.data[i] * B.data[i]) / C.data[i]
+                              : 0.0f;
     // The doubled-angle vectors keep their strength as weight: clear flow dominates noise.
     // Clear flow keeps the tight smoothing (curvature near cores and deltas survives); noisy
     // flow borrows from the wide one.
@@ -65,7 +67,8 @@ OrientationField orientationField(const FloatPlane& normalized, const Orientatio
             const int x0 = static_cast<int>(fx), x1 = std::min(x0 + 1, hw - 1);
             const float tx = fx - x0;
             auto lerp = [&](const FloatPlane& p) {
-                return (1 - ty) * ((1 - tx) * p.at(x0, y0) + tx * p.at(x1, y0)) + ty * ((1 - tx) * p.at(x0, y1) + tx * p.at(x1, y1));
+                return (1 - ty) * ((1 - tx) * p.at(x0, y0) + tx * p.at(x1, y0)) +
+                       ty * ((1 - tx) * p.at(x0, y1) + tx * p.at(x1, y1));
             };
             // Gradients run across the ridges; the ridge lies at right angles to them.
             float angle = 0.5f * std::atan2(lerp(vy), lerp(vx)) + pi / 2;

@@ -16,7 +16,8 @@ struct Plane {
     std::vector<T> data;
 
     Plane() = default;
-    Plane(int w, int h, T fill = T()) : width(w), height(h), data(static_cast<std::size_t>(w) * h, fill) {}
+    Plane(int w, int h, T fill = T())
+        : width(w), height(h), data(static_cast<std::size_t>(w) * h, fill) {}
 
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     T& at(int x, int y) { return data[static_cast<std::size_t>(y) * width + x]; }

@@ -7,18 +7,25 @@ namespace lumo::engine {
 
 std::string describe(ImageQuality quality) {
     switch (quality) {
-        case ImageQuality::Good: return "good";
-        case ImageQuality::Empty: return "no finger on the image";
-        case ImageQuality::TooSmall: return "print area too small";
-        case ImageQuality::LowContrast: return "ridges too faint (light, dark or smudged press)";
-        case ImageQuality::UnclearRidges: return "ridge flow unclear (dry, wet or moved finger)";
-        case ImageQuality::TooFewMinutiae: return "too few minutiae";
+        case ImageQuality::Good:
+            return "good";
+        case ImageQuality::Empty:
+            return "no finger on the image";
+        case ImageQuality::TooSmall:
+            return "print area too small";
+        case ImageQuality::LowContrast:
+            return "ridges too faint (light, dark or smudged press)";
+        case ImageQuality::UnclearRidges:
+            return "ridge flow unclear (dry, wet or moved finger)";
+        case ImageQuality::TooFewMinutiae:
+            return "too few minutiae";
     }
     return "unknown quality code";
 }
 
-ImageQuality assessQuality(const GrayImage& image, const Mask& mask, const OrientationField& orientation,
-                           std::size_t minutiaCount, const QualityParams& p) {
+ImageQuality assessQuality(const GrayImage& image, const Mask& mask,
+                           const OrientationField& orientation, std::size_t minutiaCount,
+                           const QualityParams& p) {
     std::size_t area = 0, clear = 0;
     for (std::size_t i = 0; i < mask.data.size(); ++i) {
         if (!mask.data[i]) continue;
@@ -48,7 +55,8 @@ ImageQuality assessQuality(const GrayImage& image, const Mask& mask, const Orien
         std::nth_element(spreads.begin(), spreads.begin() + spreads.size() / 2, spreads.end());
         if (spreads[spreads.size() / 2] < p.minContrast) return ImageQuality::LowContrast;
     }
-    if (static_cast<float>(clear) < p.minClearFraction * static_cast<float>(area)) return ImageQuality::UnclearRidges;
+    if (static_cast<float>(clear) < p.minClearFraction * static_cast<float>(area))
+        return ImageQuality::UnclearRidges;
     if (static_cast<int>(minutiaCount) < p.minMinutiae) return ImageQuality::TooFewMinutiae;
     return ImageQuality::Good;
 }

@@ -5,7 +5,8 @@
 
 namespace lumo::engine {
 
-Mask segment(const GrayImage& image, const OrientationField& orientation, const SegmentationParams& p) {
+Mask segment(const GrayImage& image, const OrientationField& orientation,
+             const SegmentationParams& p) {
     const int w = image.width, h = image.height, bs = p.blockSize;
     const int bw = (w + bs - 1) / bs, bh = (h + bs - 1) / bs;
     FloatPlane grey(w, h), square(w, h);
@@ -19,14 +20,16 @@ Mask segment(const GrayImage& image, const OrientationField& orientation, const 
     std::vector<float> spread(static_cast<std::size_t>(bw) * bh), coherence(spread.size());
     for (int by = 0; by < bh; ++by)
         for (int bx = 0; bx < bw; ++bx) {
-            const int cx = std::min(w - 1, bx * bs + bs / 2), cy = std::min(h - 1, by * bs + bs / 2);
+            const int cx = std::min(w - 1, bx * bs + bs / 2),
+                      cy = std::min(h - 1, by * bs + bs / 2);
             const float m = mean.at(cx, cy);
             spread[by * bw + bx] = std::sqrt(std::max(0.0f, meanSquare.at(cx, cy) - m * m));
             coherence[by * bw + bx] = orientation.coherence.at(cx, cy);
         }
     std::vector<float> sorted = spread;
     std::sort(sorted.begin(), sorted.end());
-    const float clearest = sorted[static_cast<std::size_t>(p.clearestPercentile * (sorted.size() - 1))];
+    const float clearest =
+        sorted[static_cast<std::size_t>(p.clearestPercentile * (sorted.size() - 1))];
     const float threshold = std::max(p.minSpread, p.relativeSpread * clearest);
 
     BytePlane blocks(bw, bh);
@@ -59,7 +62,8 @@ Mask segment(const GrayImage& image, const OrientationField& orientation, const 
                 for (int dy = -r; dy <= r; ++dy)
                     for (int dx = -r; dx <= r; ++dx) {
                         // Outside the image counts as print for erosion, so edges are not eaten.
-                        const bool v = in.contains(x + dx, y + dy) ? in.at(x + dx, y + dy) != 0 : !dilate;
+                        const bool v =
+                            in.contains(x + dx, y + dy) ? in.at(x + dx, y + dy) != 0 : !dilate;
                         any = any || v;
                         all = all && v;
                     }
@@ -72,9 +76,12 @@ Mask segment(const GrayImage& image, const OrientationField& orientation, const 
     // One finger, one region: keep the largest, then fill what it encloses.
     std::vector<int> sizes;
     const std::vector<int> regions = labelRegions(blocks, 1, true, sizes);
-    const int largest = sizes.empty() ? -1
-                                      : static_cast<int>(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
-    for (std::size_t i = 0; i < blocks.data.size(); ++i) blocks.data[i] = regions[i] == largest && largest >= 0;
+    const int largest =
+        sizes.empty()
+            ? -1
+            : static_cast<int>(std::max_element(sizes.begin(), sizes.end()) - sizes.begin());
+    for (std::size_t i = 0; i < blocks.data.size(); ++i)
+        blocks.data[i] = regions[i] == largest && largest >= 0;
     std::vector<int> holeSizes;
     const std::vector<int> holes = labelRegions(blocks, 0, false, holeSizes);
     std::vector<bool> touchesEdge(holeSizes.size(), false);

@@ -66,6 +66,7 @@ ImageQuality assessQuality(const GrayImage& image, const Mask& mask,
 FloatPlane boxMean(const FloatPlane& in, int radius);
 // Connected regions of cells equal to value (8- or 4-connected): a label per cell (-1 for
 // other cells); sizes receives each region's cell count.
-std::vector<int> labelRegions(const BytePlane& grid, std::uint8_t value, bool eight, std::vector<int>& sizes);
+std::vector<int> labelRegions(const BytePlane& grid, std::uint8_t value, bool eight,
+                              std::vector<int>& sizes);
 
 }  // namespace lumo::engine

@@ -4,7 +4,6 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -36,7 +35,8 @@ Format sniff(const std::vector<std::uint8_t>& b) {
 
 std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-           static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+           static_cast<std::uint32_t>(b[at + 2]) << 16 |
+           static_cast<std::uint32_t>(b[at + 3]) << 24;
 }
 std::uint32_t be32(const std::vector<std::uint8_t>& b, std::size_t at) {
     return static_cast<std::uint32_t>(b[at]) << 24 | static_cast<std::uint32_t>(b[at + 1]) << 16 |
@@ -85,7 +85,8 @@ void checkComplete(Format f, const std::vector<std::uint8_t>& b, const std::stri
             if (compression != 0 && compression != 3) return;  // RLE: sizes vary
             if (width <= 0 || bpp == 0) return;
             const std::uint64_t stride = ((static_cast<std::uint64_t>(width) * bpp + 31) / 32) * 4;
-            const std::uint64_t rows = static_cast<std::uint64_t>(std::abs(static_cast<long>(height)));
+            const std::uint64_t rows =
+                static_cast<std::uint64_t>(std::abs(static_cast<long>(height)));
             if (offset + stride * rows > b.size()) truncated(name);
             return;
         }
@@ -125,7 +126,8 @@ GrayImage decodePgm(const std::vector<std::uint8_t>& b, const std::string& name)
     };
     const bool binary = b[1] == '5';
     const long w = number(), h = number(), maxval = number();
-    if (maxval <= 0 || maxval > 65535) throw ImageError(name + " is not a valid PGM file: bad maximum value");
+    if (maxval <= 0 || maxval > 65535)
+        throw ImageError(name + " is not a valid PGM file: bad maximum value");
     checkImageSize(static_cast<int>(w), static_cast<int>(h), name);
     GrayImage img;
     img.width = static_cast<int>(w);
@@ -230,7 +232,8 @@ GrayImage decodeImage(const std::vector<std::uint8_t>& bytes, int dpi, const std
         img = decodePgm(bytes, name);
     } else {
         checkComplete(format, bytes, name);
-        QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+        QByteArray data(reinterpret_cast<const char*>(bytes.data()),
+                        static_cast<qsizetype>(bytes.size()));
         QBuffer buffer(&data);
         buffer.open(QIODevice::ReadOnly);
         QImageReader reader(&buffer);

@@ -42,8 +42,7 @@ GrayImage decodeImage(const std::vector<std::uint8_t>& bytes, int dpi = 0,
 
 // A frame as a scanner delivers it: width * height bytes, row-major, 0 = black; dpi in
 // kMinScannerDpi..kMaxScannerDpi.
-GrayImage imageFromRaw(int width, int height, int dpi, const std::uint8_t* data,
-                       std::size_t size);
+GrayImage imageFromRaw(int width, int height, int dpi, const std::uint8_t* data, std::size_t size);
 
 // Checks the sides of an image before any further work; throws ImageError.
 void checkImageSize(int width, int height, const std::string& name);

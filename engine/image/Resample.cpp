@@ -70,7 +70,8 @@ GrayImage resample(const GrayImage& image, int dpi) {
         for (int x = 0; x < w; ++x) {
             const Tap& t = xt[static_cast<std::size_t>(x)];
             float sum = 0.0f;
-            for (std::size_t k = 0; k < t.weights.size(); ++k) sum += t.weights[k] * row[t.first + k];
+            for (std::size_t k = 0; k < t.weights.size(); ++k)
+                sum += t.weights[k] * row[t.first + k];
             out[x] = sum;
         }
     }

@@ -13,7 +13,8 @@ void keepBest(FeatureSet& f, std::vector<int>& seen, int limit) {
     std::vector<std::size_t> order(f.minutiae.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return seen[a] != seen[b] ? seen[a] > seen[b] : f.minutiae[a].quality > f.minutiae[b].quality;
+        return seen[a] != seen[b] ? seen[a] > seen[b]
+                                  : f.minutiae[a].quality > f.minutiae[b].quality;
     });
     order.resize(static_cast<std::size_t>(limit));
     std::sort(order.begin(), order.end());
@@ -29,7 +30,8 @@ void keepBest(FeatureSet& f, std::vector<int>& seen, int limit) {
 
 }  // namespace
 
-ConsolidationResult consolidate(const std::vector<FeatureSet>& presses, const ConsolidateParams& params) {
+ConsolidationResult consolidate(const std::vector<FeatureSet>& presses,
+                                const ConsolidateParams& params) {
     ConsolidationResult r;
     if (presses.empty()) {
         r.message = "no press to enrol";

@@ -30,13 +30,14 @@ struct ConsolidateParams {
 
 struct ConsolidationResult {
     bool ok = false;
-    std::string message;         // empty when ok
-    int failedPress = -1;        // 0-based index of the press that did not match, or -1
+    std::string message;   // empty when ok
+    int failedPress = -1;  // 0-based index of the press that did not match, or -1
     int basePress = -1;
-    FeatureSet features;         // the registration when ok
-    std::vector<float> scores;   // score of each press against the base (base: 0)
+    FeatureSet features;        // the registration when ok
+    std::vector<float> scores;  // score of each press against the base (base: 0)
 };
 
-ConsolidationResult consolidate(const std::vector<FeatureSet>& presses, const ConsolidateParams& params = {});
+ConsolidationResult consolidate(const std::vector<FeatureSet>& presses,
+                                const ConsolidateParams& params = {});
 
 }  // namespace lumo::engine

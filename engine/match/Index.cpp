@@ -17,8 +17,7 @@ constexpr double kTurn = 2 * std::numbers::pi;
 // Slots live in the top 24 bits of a posting.
 constexpr std::size_t kMaxSlots = std::size_t{1} << 24;
 
-double wrapTurn(double a)
-{
+double wrapTurn(double a) {
     a = std::fmod(a, kTurn);
     return a < 0 ? a + kTurn : a;
 }
@@ -26,8 +25,7 @@ double wrapTurn(double a)
 // Runs fn(worker) on `threads` threads (the caller's among them) and rethrows the first
 // exception any of them raised.
 template <typename Fn>
-void runOnThreads(int threads, Fn&& fn)
-{
+void runOnThreads(int threads, Fn&& fn) {
     std::exception_ptr failure;
     std::atomic<bool> failed{false};
     auto guarded = [&](int worker) {
@@ -47,8 +45,7 @@ void runOnThreads(int threads, Fn&& fn)
 }  // namespace
 
 Index::Index(const IndexParams& params, std::shared_ptr<const IndexScorer> scorer)
-    : m_params(params), m_scorer(std::move(scorer))
-{
+    : m_params(params), m_scorer(std::move(scorer)) {
     m_params.neighbours = std::max(1, m_params.neighbours);
     m_params.angleBins = std::clamp(m_params.angleBins, 1, 64);
     m_params.rotationBins = std::clamp(m_params.rotationBins, 1, 64);
@@ -61,15 +58,13 @@ Index::Index(const IndexParams& params, std::shared_ptr<const IndexScorer> score
 
 Index::~Index() = default;
 
-std::size_t Index::keyCount() const
-{
+std::size_t Index::keyCount() const {
     const auto lengths = static_cast<std::size_t>(m_params.maxEdgeLength / m_params.lengthStep) + 1;
     const auto a = static_cast<std::size_t>(m_params.angleBins);
     return lengths * a * a * 4;
 }
 
-std::vector<Index::Edge> Index::edgesOf(const FeatureSet& f) const
-{
+std::vector<Index::Edge> Index::edgesOf(const FeatureSet& f) const {
     const std::size_t n = f.minutiae.size();
     const int lengthBins = static_cast<int>(m_params.maxEdgeLength / m_params.lengthStep) + 1;
     const int A = m_params.angleBins;
@@ -81,7 +76,8 @@ std::vector<Index::Edge> Index::edgesOf(const FeatureSet& f) const
         near.clear();
         for (std::size_t j = 0; j < n; ++j) {
             if (j == i) continue;
-            const float d = std::hypot(static_cast<float>(f.minutiae[j].x - a.x), static_cast<float>(f.minutiae[j].y - a.y));
+            const float d = std::hypot(static_cast<float>(f.minutiae[j].x - a.x),
+                                       static_cast<float>(f.minutiae[j].y - a.y));
             if (d >= m_params.minEdgeLength && d <= m_params.maxEdgeLength) near.emplace_back(d, j);
         }
         const std::size_t k = std::min(near.size(), static_cast<std::size_t>(m_params.neighbours));
@@ -89,17 +85,20 @@ std::vector<Index::Edge> Index::edgesOf(const FeatureSet& f) const
         for (std::size_t e = 0; e < k; ++e) {
             const Minutia& b = f.minutiae[near[e].second];
             // Minutia angles have y up; so does this direction.
-            const double direction = wrapTurn(std::atan2(-(b.y - a.y), static_cast<double>(b.x - a.x)));
+            const double direction =
+                wrapTurn(std::atan2(-(b.y - a.y), static_cast<double>(b.x - a.x)));
             const double from = wrapTurn(a.angle - direction) / kTurn * A;
             const double to = wrapTurn(b.angle - direction) / kTurn * A;
             const double length = near[e].first / m_params.lengthStep;
             const int li = std::min(static_cast<int>(length), lengthBins - 1);
             const int fi = std::min(static_cast<int>(from), A - 1);
             const int ti = std::min(static_cast<int>(to), A - 1);
-            const int types = (a.type == MinutiaType::Bifurcation ? 2 : 0) + (b.type == MinutiaType::Bifurcation ? 1 : 0);
+            const int types = (a.type == MinutiaType::Bifurcation ? 2 : 0) +
+                              (b.type == MinutiaType::Bifurcation ? 1 : 0);
             Edge edge;
             edge.key = static_cast<std::uint32_t>(((li * A + fi) * A + ti) * 4 + types);
-            edge.direction = static_cast<std::uint8_t>(static_cast<int>(std::lround(direction / kTurn * 256)) & 255);
+            edge.direction = static_cast<std::uint8_t>(
+                static_cast<int>(std::lround(direction / kTurn * 256)) & 255);
             edge.lengthFraction = static_cast<float>(length - li);
             edge.fromFraction = static_cast<float>(from - fi);
             edge.toFraction = static_cast<float>(to - ti);
@@ -109,15 +108,17 @@ std::vector<Index::Edge> Index::edgesOf(const FeatureSet& f) const
     return edges;
 }
 
-bool Index::add(int id, const FeatureSet& features)
-{
+bool Index::add(int id, const FeatureSet& features) {
     if (features.minutiae.size() > 0xFFFF)
         throw IndexError("The fingerprint has too many minutiae for the identification cache.");
-    if (features.width < 0 || features.width > 0xFFFF || features.height < 0 || features.height > 0xFFFF)
-        throw IndexError("The fingerprint's image size is out of range for the identification cache.");
+    if (features.width < 0 || features.width > 0xFFFF || features.height < 0 ||
+        features.height > 0xFFFF)
+        throw IndexError(
+            "The fingerprint's image size is out of range for the identification cache.");
     for (const Minutia& m : features.minutiae)
         if (m.x < 0 || m.y < 0 || m.x > 0xFFFF || m.y > 0xFFFF || !std::isfinite(m.angle))
-            throw IndexError("The fingerprint holds a minutia the identification cache cannot store.");
+            throw IndexError(
+                "The fingerprint holds a minutia the identification cache cannot store.");
     if (m_entries.size() >= kMaxSlots) compact();
     if (m_entries.size() >= kMaxSlots) throw IndexError("The identification cache is full.");
 
@@ -133,8 +134,8 @@ bool Index::add(int id, const FeatureSet& features)
     e.quality = matchable.quality;
     e.minutiae.reserve(matchable.minutiae.size());
     for (const Minutia& m : matchable.minutiae)
-        e.minutiae.push_back({static_cast<std::uint16_t>(m.x), static_cast<std::uint16_t>(m.y), m.angle,
-                              m.type, m.quality});
+        e.minutiae.push_back({static_cast<std::uint16_t>(m.x), static_cast<std::uint16_t>(m.y),
+                              m.angle, m.type, m.quality});
 
     // The new slot counts as dead until it is complete, so running out of memory on the way
     // leaves the old entry in place and only a dead slot behind.
@@ -156,8 +157,7 @@ bool Index::add(int id, const FeatureSet& features)
     return !added;
 }
 
-bool Index::remove(int id)
-{
+bool Index::remove(int id) {
     const auto it = m_slotOf.find(id);
     if (it == m_slotOf.end()) return false;
     Entry& e = m_entries[it->second];
@@ -170,28 +170,26 @@ bool Index::remove(int id)
     return true;
 }
 
-FeatureSet Index::Entry::features() const
-{
+FeatureSet Index::Entry::features() const {
     FeatureSet f;
     f.width = width;
     f.height = height;
     f.resolution = resolution;
     f.quality = quality;
     f.minutiae.reserve(minutiae.size());
-    for (const StoredMinutia& m : minutiae) f.minutiae.push_back({m.x, m.y, m.angle, m.type, m.quality});
+    for (const StoredMinutia& m : minutiae)
+        f.minutiae.push_back({m.x, m.y, m.angle, m.type, m.quality});
     return f;
 }
 
-void Index::clear()
-{
+void Index::clear() {
     std::vector<Entry>().swap(m_entries);
     m_slotOf.clear();
     for (auto& list : m_postings) std::vector<std::uint32_t>().swap(list);
     m_dead = 0;
 }
 
-void Index::compact()
-{
+void Index::compact() {
     if (m_dead == 0) return;
     std::vector<std::uint32_t> newSlot(m_entries.size(), UINT32_MAX);
     std::vector<Entry> entries;
@@ -216,8 +214,7 @@ void Index::compact()
     m_dead = 0;
 }
 
-std::vector<Index::Ranked> Index::preFilter(const FeatureSet& probe, std::size_t count) const
-{
+std::vector<Index::Ranked> Index::preFilter(const FeatureSet& probe, std::size_t count) const {
     const std::size_t slots = m_entries.size();
     if (slots == 0 || count == 0) return {};
     const std::vector<Edge> edges = edgesOf(matchableFeatures(probe));
@@ -243,27 +240,35 @@ std::vector<Index::Ranked> Index::preFilter(const FeatureSet& probe, std::size_t
             for (int f : fs)
                 for (int t : ts) {
                     if (A == 1 && (f != fi || t != ti)) continue;
-                    cells.emplace_back(static_cast<std::uint32_t>(((l * A + f) * A + t) * 4 + types), e.direction);
+                    cells.emplace_back(
+                        static_cast<std::uint32_t>(((l * A + f) * A + t) * 4 + types), e.direction);
                 }
         }
     }
 
     std::vector<std::uint16_t> votes(slots * static_cast<std::size_t>(R), 0);
-    const int threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(m_params.threads), std::max<std::size_t>(1, slots / 2048)));
+    const int threads = static_cast<int>(std::min<std::size_t>(
+        static_cast<std::size_t>(m_params.threads), std::max<std::size_t>(1, slots / 2048)));
     std::vector<std::vector<Ranked>> best(static_cast<std::size_t>(threads));
     runOnThreads(threads, [&](int worker) {
         // Each worker owns a range of slots; the lists are sorted by slot, so it finds its part
         // of every list by binary search and writes only its own votes.
-        const std::size_t lo = slots * static_cast<std::size_t>(worker) / static_cast<std::size_t>(threads);
-        const std::size_t hi = slots * static_cast<std::size_t>(worker + 1) / static_cast<std::size_t>(threads);
+        const std::size_t lo =
+            slots * static_cast<std::size_t>(worker) / static_cast<std::size_t>(threads);
+        const std::size_t hi =
+            slots * static_cast<std::size_t>(worker + 1) / static_cast<std::size_t>(threads);
         for (const auto& [key, direction] : cells) {
             const std::vector<std::uint32_t>& list = m_postings[key];
-            auto it = std::lower_bound(list.begin(), list.end(), static_cast<std::uint32_t>(lo << 8));
-            const auto end = hi >= slots ? list.end() : std::lower_bound(it, list.end(), static_cast<std::uint32_t>(hi << 8));
+            auto it =
+                std::lower_bound(list.begin(), list.end(), static_cast<std::uint32_t>(lo << 8));
+            const auto end =
+                hi >= slots ? list.end()
+                            : std::lower_bound(it, list.end(), static_cast<std::uint32_t>(hi << 8));
             for (; it != end; ++it) {
                 const std::uint32_t p = *it;
                 const int turn = (direction - static_cast<int>(p & 0xFF)) & 0xFF;
-                std::uint16_t& v = votes[(p >> 8) * static_cast<std::size_t>(R) + static_cast<std::size_t>(turn * R >> 8)];
+                std::uint16_t& v = votes[(p >> 8) * static_cast<std::size_t>(R) +
+                                         static_cast<std::size_t>(turn * R >> 8)];
                 if (v < UINT16_MAX) ++v;
             }
         }
@@ -277,12 +282,16 @@ std::vector<Index::Ranked> Index::preFilter(const FeatureSet& probe, std::size_t
             if (top == 0) continue;
             // Prints with many edges collect more chance votes; the square root keeps large
             // prints from crowding out small ones without favouring tiny ones.
-            mine.push_back({static_cast<float>(top / std::sqrt(std::max(40.0, static_cast<double>(e.edges)))),
-                            static_cast<std::uint32_t>(s)});
+            mine.push_back(
+                {static_cast<float>(top / std::sqrt(std::max(40.0, static_cast<double>(e.edges)))),
+                 static_cast<std::uint32_t>(s)});
         }
-        auto byVotes = [](const Ranked& a, const Ranked& b) { return a.votes != b.votes ? a.votes > b.votes : a.slot < b.slot; };
+        auto byVotes = [](const Ranked& a, const Ranked& b) {
+            return a.votes != b.votes ? a.votes > b.votes : a.slot < b.slot;
+        };
         if (mine.size() > count) {
-            std::nth_element(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(count), mine.end(), byVotes);
+            std::nth_element(mine.begin(), mine.begin() + static_cast<std::ptrdiff_t>(count),
+                             mine.end(), byVotes);
             mine.resize(count);
         }
     });
@@ -299,16 +308,15 @@ namespace {
 
 // Heap bytes of a vector's buffer; each buffer also costs the allocator about 16 bytes.
 template <typename T>
-std::size_t heapBytes(const std::vector<T>& v)
-{
+std::size_t heapBytes(const std::vector<T>& v) {
     return v.capacity() == 0 ? 0 : v.capacity() * sizeof(T) + 16;
 }
 
 }  // namespace
 
-std::size_t Index::memoryBytes() const
-{
-    std::size_t bytes = m_entries.capacity() * sizeof(Entry) + m_postings.capacity() * sizeof(std::vector<std::uint32_t>);
+std::size_t Index::memoryBytes() const {
+    std::size_t bytes = m_entries.capacity() * sizeof(Entry) +
+                        m_postings.capacity() * sizeof(std::vector<std::uint32_t>);
     for (const Entry& e : m_entries) bytes += heapBytes(e.minutiae);
     for (const auto& list : m_postings) bytes += heapBytes(list);
     // Hash map nodes: key, value and about two pointers each.
@@ -316,15 +324,13 @@ std::size_t Index::memoryBytes() const
     return bytes;
 }
 
-std::vector<int> Index::rank(const FeatureSet& probe, std::size_t count) const
-{
+std::vector<int> Index::rank(const FeatureSet& probe, std::size_t count) const {
     std::vector<int> ids;
     for (const Ranked& r : preFilter(probe, count)) ids.push_back(m_entries[r.slot].id);
     return ids;
 }
 
-float Index::threshold(float floor) const
-{
+float Index::threshold(float floor) const {
     if (m_slotOf.empty()) return floor;
     const double n = static_cast<double>(m_slotOf.size());
     const double fmr = m_params.falseIdentificationRate / n;  // per comparison
@@ -332,14 +338,15 @@ float Index::threshold(float floor) const
     return std::max(floor, static_cast<float>(score));
 }
 
-IdentifyResult Index::identify(const FeatureSet& probe, float threshold) const
-{
+IdentifyResult Index::identify(const FeatureSet& probe, float threshold) const {
     IdentifyResult result;
     if (m_slotOf.empty() || probe.minutiae.empty()) return result;
-    const std::vector<Ranked> ranked = preFilter(probe, static_cast<std::size_t>(m_params.candidates));
+    const std::vector<Ranked> ranked =
+        preFilter(probe, static_cast<std::size_t>(m_params.candidates));
     std::vector<float> scores(ranked.size(), 0.0f);
     std::atomic<std::size_t> next{0};
-    const int threads = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(m_params.threads), std::max<std::size_t>(1, ranked.size() / 8)));
+    const int threads = static_cast<int>(std::min<std::size_t>(
+        static_cast<std::size_t>(m_params.threads), std::max<std::size_t>(1, ranked.size() / 8)));
     runOnThreads(threads, [&](int) {
         const std::unique_ptr<IndexScorer::Session> session = m_scorer->begin(probe);
         for (std::size_t i = next++; i < ranked.size(); i = next++)

@@ -19,8 +19,8 @@
 //   if (r.id >= 0) ...  // r.score, r.compared
 //
 // Threads: the Index object is used from one thread; identify() starts its own workers and
-// joins them before it returns (they read the stored prints and prepare their own copies). Errors: add()
-// throws IndexError for a feature set it cannot hold and then leaves the index as it was;
+// joins them before it returns (they read the stored prints and prepare their own copies). Errors:
+// add() throws IndexError for a feature set it cannot hold and then leaves the index as it was;
 // nothing else throws except std::bad_alloc (after which the index is still consistent).
 #pragma once
 
@@ -32,8 +32,8 @@
 
 #include "engine/base/EngineError.h"
 #include "engine/match/IndexParams.h"
-#include "engine/match/MatchTemplate.h"
 #include "engine/match/IndexScorer.h"
+#include "engine/match/MatchTemplate.h"
 #include "engine/template/FeatureSet.h"
 #include "engine/template/Template.h"
 
@@ -45,15 +45,16 @@ public:
 };
 
 struct IdentifyResult {
-    int id = -1;        // the stored print matched, -1 when none reaches the threshold
-    float score = 0;    // best full-comparison score seen (also when id is -1)
-    int compared = 0;   // prints compared in full
+    int id = -1;       // the stored print matched, -1 when none reaches the threshold
+    float score = 0;   // best full-comparison score seen (also when id is -1)
+    int compared = 0;  // prints compared in full
 };
 
 class Index {
 public:
     // A null scorer means the engine's Matcher (IndexMatcherScorer).
-    explicit Index(const IndexParams& params = {}, std::shared_ptr<const IndexScorer> scorer = nullptr);
+    explicit Index(const IndexParams& params = {},
+                   std::shared_ptr<const IndexScorer> scorer = nullptr);
     ~Index();
     Index(const Index&) = delete;
     Index& operator=(const Index&) = delete;
@@ -117,7 +118,7 @@ private:
 
     IndexParams m_params;
     std::shared_ptr<const IndexScorer> m_scorer;
-    std::vector<Entry> m_entries;  // by slot
+    std::vector<Entry> m_entries;                        // by slot
     std::vector<std::vector<std::uint32_t>> m_postings;  // by edge key: slot << 8 | direction
     std::unordered_map<int, std::uint32_t> m_slotOf;
     std::size_t m_dead = 0;

@@ -8,7 +8,8 @@ namespace {
 
 class MatcherSession : public IndexScorer::Session {
 public:
-    MatcherSession(const FeatureSet& probe, const MatchParams& params) : m_matcher(MatchTemplate(probe, params), params) {}
+    MatcherSession(const FeatureSet& probe, const MatchParams& params)
+        : m_matcher(MatchTemplate(probe, params), params) {}
     float score(const MatchTemplate& candidate) override { return m_matcher.match(candidate); }
 
 private:
@@ -17,10 +18,11 @@ private:
 
 }  // namespace
 
-MatchTemplate IndexMatcherScorer::prepare(const FeatureSet& stored) const { return MatchTemplate(stored, m_params); }
+MatchTemplate IndexMatcherScorer::prepare(const FeatureSet& stored) const {
+    return MatchTemplate(stored, m_params);
+}
 
-std::unique_ptr<IndexScorer::Session> IndexMatcherScorer::begin(const FeatureSet& probe) const
-{
+std::unique_ptr<IndexScorer::Session> IndexMatcherScorer::begin(const FeatureSet& probe) const {
     return std::make_unique<MatcherSession>(probe, m_params);
 }
 

@@ -3,9 +3,9 @@
 // prepare() is called for every candidate of an identification, on the worker thread that
 // then scores it (the index keeps only the stored prints' minutiae). begin() is called once per
 // probe and per worker thread, and the session it returns scores candidates on that thread
-// only; the scorer itself must allow prepare() and begin() from several threads at once. Scores use the
-// matcher's scale (Matcher.h: the default threshold 10 is a false match rate near 1 in
-// 10,000). IndexMatcherScorer is the engine's scorer; tests may plug in their own.
+// only; the scorer itself must allow prepare() and begin() from several threads at once. Scores use
+// the matcher's scale (Matcher.h: the default threshold 10 is a false match rate near 1 in 10,000).
+// IndexMatcherScorer is the engine's scorer; tests may plug in their own.
 #pragma once
 
 #include <memory>

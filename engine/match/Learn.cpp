@@ -15,7 +15,8 @@ bool learn(FeatureSet& registration, const FeatureSet& impression, const LearnPa
     FeatureSet updated = registration;
     const std::size_t before = updated.minutiae.size();
     const match::MergeOutcome o =
-        match::mergeInto(updated, impression, alignment, {params.mergeDistance, params.mergeAngle, params.mergeHullMargin});
+        match::mergeInto(updated, impression, alignment,
+                         {params.mergeDistance, params.mergeAngle, params.mergeHullMargin});
     bool changed = o.added > 0;
     for (std::size_t i = 0; i < before; ++i) {
         if (!o.confirmed[i]) continue;

@@ -16,9 +16,10 @@ struct LearnParams {
     float minScore = 1.5f * kDefaultMatchThreshold;
     float mergeDistance = 10.0f;
     float mergeAngle = 0.6f;
-    float mergeHullMargin = 8.0f;  // minutiae are added only beyond the registration's area grown by this
-    int qualityGain = 5;     // per confirmation, up to 100
-    int maxMinutiae = 128;   // lowest quality are dropped beyond this
+    float mergeHullMargin =
+        8.0f;               // minutiae are added only beyond the registration's area grown by this
+    int qualityGain = 5;    // per confirmation, up to 100
+    int maxMinutiae = 128;  // lowest quality are dropped beyond this
     MatchParams match;
 };
 

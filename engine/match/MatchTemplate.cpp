@@ -30,8 +30,8 @@ MatchTemplate::MatchTemplate(const FeatureSet& features, const MatchParams& para
     m_minutiae.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
         const Minutia& f = m_features.minutiae[i];
-        m_minutiae.push_back({static_cast<float>(f.x), -static_cast<float>(f.y), match::wrap(f.angle), f.type,
-                              f.quality / 100.0f});
+        m_minutiae.push_back({static_cast<float>(f.x), -static_cast<float>(f.y),
+                              match::wrap(f.angle), f.type, f.quality / 100.0f});
     }
     m_edgeStart.reserve(n + 1);
     std::vector<std::pair<float, std::size_t>> near;
@@ -44,12 +44,14 @@ MatchTemplate::MatchTemplate(const FeatureSet& features, const MatchParams& para
             const float d = std::hypot(m_minutiae[j].x - a.x, m_minutiae[j].y - a.y);
             if (d <= params.maxEdgeLength && d > 0.0f) near.emplace_back(d, j);
         }
-        const std::size_t k = std::min<std::size_t>(near.size(), static_cast<std::size_t>(params.neighbours));
+        const std::size_t k =
+            std::min<std::size_t>(near.size(), static_cast<std::size_t>(params.neighbours));
         std::partial_sort(near.begin(), near.begin() + static_cast<std::ptrdiff_t>(k), near.end());
         for (std::size_t e = 0; e < k; ++e) {
             const MinutiaPoint& b = m_minutiae[near[e].second];
             const float direction = std::atan2(b.y - a.y, b.x - a.x);
-            m_edges.push_back({near[e].first, match::wrap(direction - a.angle), match::wrap(direction - b.angle),
+            m_edges.push_back({near[e].first, match::wrap(direction - a.angle),
+                               match::wrap(direction - b.angle),
                                static_cast<std::uint16_t>(near[e].second)});
         }
     }
@@ -59,7 +61,9 @@ MatchTemplate::MatchTemplate(const FeatureSet& features, const MatchParams& para
     std::vector<Point> pts;
     pts.reserve(n);
     for (const MinutiaPoint& m : m_minutiae) pts.push_back({m.x, m.y});
-    std::sort(pts.begin(), pts.end(), [](const Point& a, const Point& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    std::sort(pts.begin(), pts.end(), [](const Point& a, const Point& b) {
+        return a.x < b.x || (a.x == b.x && a.y < b.y);
+    });
     auto cross = [](const Point& o, const Point& a, const Point& b) {
         return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
     };

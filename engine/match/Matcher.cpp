@@ -15,7 +15,8 @@ using Edge = MatchTemplate::Edge;
 // Normalised disagreement of two edges (0 = identical), or a negative value when they differ
 // by more than the tolerances.
 inline float edgeError(const Edge& a, const Edge& b, const MatchParams& p) {
-    const float tolerance = p.edgeLengthTolerance + p.edgeLengthRelative * 0.5f * (a.length + b.length);
+    const float tolerance =
+        p.edgeLengthTolerance + p.edgeLengthRelative * 0.5f * (a.length + b.length);
     const float dl = std::fabs(a.length - b.length);
     if (dl > tolerance) return -1.0f;
     const float df = match::distance(a.fromAngle, b.fromAngle);
@@ -34,7 +35,8 @@ bool insideHull(const MatchTemplate& t, float x, float y, float margin) {
         const auto& a = hull[i];
         const auto& b = hull[i + 1 < hull.size() ? i + 1 : 0];
         // Signed distance to the left of edge a->b (inside is left for CCW).
-        if (((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x)) * inverse[i] < -margin) return false;
+        if (((b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x)) * inverse[i] < -margin)
+            return false;
     }
     return true;
 }
@@ -50,7 +52,8 @@ std::pair<float, float> MatchResult::mapPoint(float x, float y) const {
 
 float MatchResult::mapAngle(float angle) const { return match::wrap(angle + rotation); }
 
-Matcher::Matcher(MatchTemplate probe, const MatchParams& params) : m_probe(std::move(probe)), m_params(params) {
+Matcher::Matcher(MatchTemplate probe, const MatchParams& params)
+    : m_probe(std::move(probe)), m_params(params) {
     const int bins = std::max(1, params.hashAngleBins);
     m_lengthBins = static_cast<int>(params.maxEdgeLength / params.hashLengthStep) + 2;
     const std::size_t cells = static_cast<std::size_t>(m_lengthBins) * bins * bins;
@@ -64,12 +67,15 @@ Matcher::Matcher(MatchTemplate probe, const MatchParams& params) : m_probe(std::
     // so that a candidate edge close to a cell border still finds it with a single look-up.
     const float angleStep = match::kTwoPi / bins;
     auto forEachCell = [&](const Edge& e, auto&& fn) {
-        const float fl = e.length / params.hashLengthStep, fa = e.fromAngle / angleStep, fb = e.toAngle / angleStep;
+        const float fl = e.length / params.hashLengthStep, fa = e.fromAngle / angleStep,
+                    fb = e.toAngle / angleStep;
         const int l0 = std::min(static_cast<int>(fl), m_lengthBins - 1);
         const int a0 = static_cast<int>(fa) % bins, b0 = static_cast<int>(fb) % bins;
         int ls[2] = {l0, fl - l0 < 0.5f ? l0 - 1 : l0 + 1};
-        int as[2] = {a0, fa - static_cast<int>(fa) < 0.5f ? (a0 + bins - 1) % bins : (a0 + 1) % bins};
-        int bs[2] = {b0, fb - static_cast<int>(fb) < 0.5f ? (b0 + bins - 1) % bins : (b0 + 1) % bins};
+        int as[2] = {a0,
+                     fa - static_cast<int>(fa) < 0.5f ? (a0 + bins - 1) % bins : (a0 + 1) % bins};
+        int bs[2] = {b0,
+                     fb - static_cast<int>(fb) < 0.5f ? (b0 + bins - 1) % bins : (b0 + 1) % bins};
         for (int l : ls) {
             if (l < 0 || l >= m_lengthBins) continue;
             for (int a : as)
@@ -82,7 +88,8 @@ Matcher::Matcher(MatchTemplate probe, const MatchParams& params) : m_probe(std::
     m_cellEdges.resize(m_cellStart[cells]);
     std::vector<std::uint32_t> fill(m_cellStart.begin(), m_cellStart.end() - 1);
     for (std::size_t i = 0; i < edges.size(); ++i)
-        forEachCell(edges[i], [&](std::size_t c) { m_cellEdges[fill[c]++] = static_cast<std::uint32_t>(i); });
+        forEachCell(edges[i],
+                    [&](std::size_t c) { m_cellEdges[fill[c]++] = static_cast<std::uint32_t>(i); });
 }
 
 float Matcher::match(const MatchTemplate& candidate) { return matchDetailed(candidate).score; }
@@ -99,7 +106,8 @@ MatchResult Matcher::matchDetailed(const MatchTemplate& candidate) {
     for (std::size_t k = 0; k < n2; ++k)
         for (std::size_t e = candidate.edgeStart(k); e < candidate.edgeStart(k + 1); ++e) {
             const Edge& ce = candidate.edges()[e];
-            const int l = std::min(static_cast<int>(ce.length / m_params.hashLengthStep), m_lengthBins - 1);
+            const int l =
+                std::min(static_cast<int>(ce.length / m_params.hashLengthStep), m_lengthBins - 1);
             const int a = static_cast<int>(ce.fromAngle / angleStep) % bins;
             const int b = static_cast<int>(ce.toAngle / angleStep) % bins;
             const std::size_t cell = (static_cast<std::size_t>(l) * bins + a) * bins + b;
@@ -112,21 +120,27 @@ MatchResult Matcher::matchDetailed(const MatchTemplate& candidate) {
         }
     std::vector<std::pair<std::uint16_t, std::uint32_t>> seeds;
     for (std::size_t i = 0; i < m_votes.size(); ++i)
-        if (m_votes[i] >= m_params.minSeedVotes) seeds.emplace_back(m_votes[i], static_cast<std::uint32_t>(i));
-    const std::size_t take = std::min<std::size_t>(seeds.size(), static_cast<std::size_t>(m_params.seeds));
+        if (m_votes[i] >= m_params.minSeedVotes)
+            seeds.emplace_back(m_votes[i], static_cast<std::uint32_t>(i));
+    const std::size_t take =
+        std::min<std::size_t>(seeds.size(), static_cast<std::size_t>(m_params.seeds));
     std::partial_sort(seeds.begin(), seeds.begin() + static_cast<std::ptrdiff_t>(take), seeds.end(),
-                      [](const auto& a, const auto& b) { return a.first > b.first || (a.first == b.first && a.second < b.second); });
+                      [](const auto& a, const auto& b) {
+                          return a.first > b.first || (a.first == b.first && a.second < b.second);
+                      });
 
     // Every start pair grows a tree; the trees nearly as large as the largest are scored and the
     // best score wins (the largest tree may hold chance pairs that a rigid motion rejects).
     m_treeCount = 0;
     std::size_t largest = 0;
     for (std::size_t s = 0; s < take; ++s) {
-        const int p = static_cast<int>(seeds[s].second / n2), c = static_cast<int>(seeds[s].second % n2);
+        const int p = static_cast<int>(seeds[s].second / n2),
+                  c = static_cast<int>(seeds[s].second % n2);
         // A start pair already inside the largest tree would grow the same tree again.
         if (m_treeCount > 0) {
             const auto& pairs = m_trees[largest].pairs;
-            if (std::find(pairs.begin(), pairs.end(), std::make_pair(p, c)) != pairs.end()) continue;
+            if (std::find(pairs.begin(), pairs.end(), std::make_pair(p, c)) != pairs.end())
+                continue;
         }
         if (m_trees.size() <= m_treeCount) m_trees.emplace_back();
         Tree& tree = m_trees[m_treeCount];
@@ -156,20 +170,24 @@ void Matcher::grow(const MatchTemplate& candidate, int seedP, int seedC, Tree& t
     tree.pairs.clear();
     tree.weight = 0;
     m_heap.clear();
-    const float rotation = match::wrap(cm[static_cast<std::size_t>(seedC)].angle - pm[static_cast<std::size_t>(seedP)].angle);
+    const float rotation = match::wrap(cm[static_cast<std::size_t>(seedC)].angle -
+                                       pm[static_cast<std::size_t>(seedP)].angle);
 
     auto accept = [&](int p, int c) {
         m_probeMate[static_cast<std::size_t>(p)] = c;
         m_candidateMate[static_cast<std::size_t>(c)] = p;
         tree.pairs.emplace_back(p, c);
         tree.weight += 1.0f;
-        const std::size_t pb = m_probe.edgeStart(static_cast<std::size_t>(p)), pEnd = m_probe.edgeStart(static_cast<std::size_t>(p) + 1);
-        const std::size_t cb = candidate.edgeStart(static_cast<std::size_t>(c)), cEnd = candidate.edgeStart(static_cast<std::size_t>(c) + 1);
+        const std::size_t pb = m_probe.edgeStart(static_cast<std::size_t>(p)),
+                          pEnd = m_probe.edgeStart(static_cast<std::size_t>(p) + 1);
+        const std::size_t cb = candidate.edgeStart(static_cast<std::size_t>(c)),
+                          cEnd = candidate.edgeStart(static_cast<std::size_t>(c) + 1);
         std::size_t from = cb;
         for (std::size_t i = pb; i < pEnd; ++i) {
             const Edge& a = pe[i];
             if (m_probeMate[a.to] >= 0) continue;
-            const float reach = m_params.edgeLengthTolerance + m_params.edgeLengthRelative * a.length * m_params.edgeSearchSlack;
+            const float reach = m_params.edgeLengthTolerance +
+                                m_params.edgeLengthRelative * a.length * m_params.edgeSearchSlack;
             while (from < cEnd && ce[from].length < a.length - reach) ++from;
             for (std::size_t j = from; j < cEnd && ce[j].length <= a.length + reach; ++j) {
                 const Edge& b = ce[j];
@@ -187,7 +205,9 @@ void Matcher::grow(const MatchTemplate& candidate, int seedP, int seedC, Tree& t
         const Candidate next = m_heap.back();
         m_heap.pop_back();
         if (m_probeMate[next.p] >= 0 || m_candidateMate[next.c] >= 0) continue;
-        if (match::distance(match::wrap(cm[next.c].angle - pm[next.p].angle), rotation) > m_params.maxRotationDrift) continue;
+        if (match::distance(match::wrap(cm[next.c].angle - pm[next.p].angle), rotation) >
+            m_params.maxRotationDrift)
+            continue;
         accept(next.p, next.c);
     }
 }
@@ -209,8 +229,10 @@ MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree) 
         px /= n, py /= n, cx /= n, cy /= n;
         float dot = 0, crs = 0;
         for (const auto& [p, c] : pairs) {
-            const float ax = pm[static_cast<std::size_t>(p)].x - px, ay = pm[static_cast<std::size_t>(p)].y - py;
-            const float bx = cm[static_cast<std::size_t>(c)].x - cx, by = cm[static_cast<std::size_t>(c)].y - cy;
+            const float ax = pm[static_cast<std::size_t>(p)].x - px,
+                        ay = pm[static_cast<std::size_t>(p)].y - py;
+            const float bx = cm[static_cast<std::size_t>(c)].x - cx,
+                        by = cm[static_cast<std::size_t>(c)].y - cy;
             dot += ax * bx + ay * by;
             crs += ax * by - ay * bx;
         }
@@ -234,7 +256,8 @@ MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree) 
             for (std::size_t i = 0; i < pairs.size(); ++i) {
                 const auto& a = pm[static_cast<std::size_t>(pairs[i].first)];
                 const auto& b = cm[static_cast<std::size_t>(pairs[i].second)];
-                const float ex = cs * a.x - sn * a.y + r.dx - b.x, ey = sn * a.x + cs * a.y + r.dy - b.y;
+                const float ex = cs * a.x - sn * a.y + r.dx - b.x,
+                            ey = sn * a.x + cs * a.y + r.dy - b.y;
                 const float excess = ex * ex + ey * ey;
                 if (excess > worst) {
                     worst = excess;
@@ -253,7 +276,8 @@ MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree) 
     auto weight = [qw](const MatchTemplate::MinutiaPoint& m) { return 1.0f - qw + qw * m.quality; };
     float probeWeight = 0, candidateWeight = 0, meanWeight = 0;
     for (const auto& m : pm) {
-        const bool in = insideHull(candidate, cs * m.x - sn * m.y + r.dx, sn * m.x + cs * m.y + r.dy, m_params.hullMargin);
+        const bool in = insideHull(candidate, cs * m.x - sn * m.y + r.dx,
+                                   sn * m.x + cs * m.y + r.dy, m_params.hullMargin);
         r.probeInOverlap += in;
         if (in) probeWeight += weight(m);
         meanWeight += weight(m);
@@ -279,10 +303,12 @@ MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree) 
     confirmed.reserve(std::min(pm.size(), cm.size()));
     for (const auto& [p, c] : pairs) {
         int support = 0;
-        for (std::size_t i = m_probe.edgeStart(static_cast<std::size_t>(p)); i < m_probe.edgeStart(static_cast<std::size_t>(p) + 1); ++i) {
+        for (std::size_t i = m_probe.edgeStart(static_cast<std::size_t>(p));
+             i < m_probe.edgeStart(static_cast<std::size_t>(p) + 1); ++i) {
             const int d = mate[pe[i].to];
             if (d < 0) continue;
-            for (std::size_t j = candidate.edgeStart(static_cast<std::size_t>(c)); j < candidate.edgeStart(static_cast<std::size_t>(c) + 1); ++j)
+            for (std::size_t j = candidate.edgeStart(static_cast<std::size_t>(c));
+                 j < candidate.edgeStart(static_cast<std::size_t>(c) + 1); ++j)
                 if (ce[j].to == d) {
                     support += edgeError(pe[i], ce[j], m_params) >= 0;
                     break;
@@ -300,13 +326,15 @@ MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree) 
         std::vector<char>& usedC = m_usedC;
         usedP.assign(pm.size(), 0);
         usedC.assign(cm.size(), 0);
-        for (const auto& [p, c] : confirmed) usedP[static_cast<std::size_t>(p)] = usedC[static_cast<std::size_t>(c)] = 1;
+        for (const auto& [p, c] : confirmed)
+            usedP[static_cast<std::size_t>(p)] = usedC[static_cast<std::size_t>(c)] = 1;
         std::vector<Near>& near = m_near;
         near.clear();
         const float radius2 = m_params.alignedRadius * m_params.alignedRadius;
         for (std::size_t p = 0; p < pm.size(); ++p) {
             if (usedP[p]) continue;
-            const float x = cs * pm[p].x - sn * pm[p].y + r.dx, y = sn * pm[p].x + cs * pm[p].y + r.dy;
+            const float x = cs * pm[p].x - sn * pm[p].y + r.dx,
+                        y = sn * pm[p].x + cs * pm[p].y + r.dy;
             const float angle = match::wrap(pm[p].angle + r.rotation);
             for (std::size_t c = 0; c < cm.size(); ++c) {
                 if (usedC[c]) continue;
@@ -316,19 +344,23 @@ MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree) 
                     near.push_back({d2, static_cast<int>(p), static_cast<int>(c)});
             }
         }
-        std::sort(near.begin(), near.end(), [](const Near& a, const Near& b) { return a.d2 < b.d2; });
+        std::sort(near.begin(), near.end(),
+                  [](const Near& a, const Near& b) { return a.d2 < b.d2; });
         for (const Near& n : near) {
-            if (usedP[static_cast<std::size_t>(n.p)] || usedC[static_cast<std::size_t>(n.c)]) continue;
+            if (usedP[static_cast<std::size_t>(n.p)] || usedC[static_cast<std::size_t>(n.c)])
+                continue;
             usedP[static_cast<std::size_t>(n.p)] = usedC[static_cast<std::size_t>(n.c)] = 1;
             confirmed.emplace_back(n.p, n.c);
             ++r.aligned;
         }
     }
-    const float m = static_cast<float>(confirmed.size()) - (1.0f - m_params.alignedWeight) * r.aligned;
+    const float m =
+        static_cast<float>(confirmed.size()) - (1.0f - m_params.alignedWeight) * r.aligned;
     float mw = 0;
     for (std::size_t i = 0; i < confirmed.size(); ++i) {
         const auto [p, c] = confirmed[i];
-        const float w = std::sqrt(weight(pm[static_cast<std::size_t>(p)]) * weight(cm[static_cast<std::size_t>(c)]));
+        const float w = std::sqrt(weight(pm[static_cast<std::size_t>(p)]) *
+                                  weight(cm[static_cast<std::size_t>(c)]));
         mw += i + r.aligned >= confirmed.size() ? m_params.alignedWeight * w : w;
     }
     const float floor = static_cast<float>(m_params.minOverlapCount) * meanWeight;

@@ -9,8 +9,7 @@ namespace lumo::engine::synth {
 
 enum class FingerClass { Arch, TentedArch, LeftLoop, RightLoop, Whorl };
 
-inline FingerClass randomFingerClass(SynthRandom& random)
-{
+inline FingerClass randomFingerClass(SynthRandom& random) {
     const double u = random.uniform();
     if (u < 0.037) return FingerClass::Arch;
     if (u < 0.066) return FingerClass::TentedArch;

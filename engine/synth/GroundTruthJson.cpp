@@ -6,8 +6,7 @@ namespace lumo::engine::synth {
 
 namespace {
 
-std::string number(double v)
-{
+std::string number(double v) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.4f", v);
     // Trim trailing zeros: 1.5000 -> 1.5, 2.0000 -> 2.
@@ -17,8 +16,7 @@ std::string number(double v)
     return s == "-0" ? "0" : s;
 }
 
-std::string quoted(const std::string& s)
-{
+std::string quoted(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {
         if (c == '"' || c == '\\') out += '\\';
@@ -28,46 +26,44 @@ std::string quoted(const std::string& s)
     return out + "\"";
 }
 
-const char* typeName(MinutiaType type)
-{
+const char* typeName(MinutiaType type) {
     switch (type) {
-    case MinutiaType::Ending:
-        return "ending";
-    case MinutiaType::Bifurcation:
-        return "bifurcation";
-    case MinutiaType::Other:
-        break;
+        case MinutiaType::Ending:
+            return "ending";
+        case MinutiaType::Bifurcation:
+            return "bifurcation";
+        case MinutiaType::Other:
+            break;
     }
     return "other";
 }
 
 }  // namespace
 
-const char* fingerClassName(FingerClass fingerClass)
-{
+const char* fingerClassName(FingerClass fingerClass) {
     switch (fingerClass) {
-    case FingerClass::Arch:
-        return "arch";
-    case FingerClass::TentedArch:
-        return "tented arch";
-    case FingerClass::LeftLoop:
-        return "left loop";
-    case FingerClass::RightLoop:
-        return "right loop";
-    case FingerClass::Whorl:
-        return "whorl";
+        case FingerClass::Arch:
+            return "arch";
+        case FingerClass::TentedArch:
+            return "tented arch";
+        case FingerClass::LeftLoop:
+            return "left loop";
+        case FingerClass::RightLoop:
+            return "right loop";
+        case FingerClass::Whorl:
+            return "whorl";
     }
     return "unknown";
 }
 
 std::string groundTruthJson(const Impression& impression, const std::string& imageName, int finger,
-                            int impressionNumber, FingerClass fingerClass)
-{
+                            int impressionNumber, FingerClass fingerClass) {
     const FeatureSet& f = impression.minutiae;
     std::string out = "{\"image\":" + quoted(imageName) + ",\"finger\":" + std::to_string(finger) +
                       ",\"impression\":" + std::to_string(impressionNumber) +
                       ",\"class\":" + quoted(fingerClassName(fingerClass)) +
-                      ",\"width\":" + std::to_string(f.width) + ",\"height\":" + std::to_string(f.height) +
+                      ",\"width\":" + std::to_string(f.width) +
+                      ",\"height\":" + std::to_string(f.height) +
                       ",\"resolution\":" + std::to_string(f.resolution) +
                       ",\"rotation\":" + number(impression.rotation) + ",\"shift\":[" +
                       number(impression.shiftX) + "," + number(impression.shiftY) +

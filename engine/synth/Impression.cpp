@@ -16,10 +16,9 @@ constexpr double kDotsPerMetre = 500.0 / 0.0254;
 // Where an impression pixel comes from on the master, and back.
 class Placement {
 public:
-    Placement(SynthRandom& random, const MasterFingerprint& master, const ImpressionParameters& params,
-              double rotation, double shiftX, double shiftY)
-        : m_cos(std::cos(rotation)), m_sin(std::sin(rotation))
-    {
+    Placement(SynthRandom& random, const MasterFingerprint& master,
+              const ImpressionParameters& params, double rotation, double shiftX, double shiftY)
+        : m_cos(std::cos(rotation)), m_sin(std::sin(rotation)) {
         m_cx = master.model().centreX();
         m_cy = master.model().centreY();
         m_ox = m_cx + shiftX;
@@ -31,8 +30,7 @@ public:
     }
 
     // Skin stretch at an impression pixel: none at the contact centre, growing outwards.
-    void stretch(double x, double y, double& dx, double& dy) const
-    {
+    void stretch(double x, double y, double& dx, double& dy) const {
         const double r2 = ((x - m_ox) * (x - m_ox) + (y - m_oy) * (y - m_oy)) / (m_rim * m_rim);
         const double s = m_amount * std::min(r2, 2.0);
         dx = s * m_noiseX.at(x, y);
@@ -40,8 +38,7 @@ public:
     }
 
     // Impression pixel -> master point. Rotation is counter-clockwise on screen (y down).
-    void toMaster(double x, double y, double& mx, double& my) const
-    {
+    void toMaster(double x, double y, double& mx, double& my) const {
         double dx, dy;
         stretch(x, y, dx, dy);
         const double px = x - m_ox, py = y - m_oy;
@@ -51,8 +48,7 @@ public:
 
     // Master point -> impression pixel, by fixed-point iteration on the stretch (it changes
     // slowly, so a few rounds settle it far below a pixel).
-    void fromMaster(double mx, double my, double& x, double& y) const
-    {
+    void fromMaster(double mx, double my, double& x, double& y) const {
         double dx = 0, dy = 0;
         for (int i = 0; i < 8; ++i) {
             const double qx = mx - dx - m_cx, qy = my - dy - m_cy;
@@ -72,16 +68,15 @@ private:
     SmoothNoise m_noiseX, m_noiseY;
 };
 
-double smoothstep(double e0, double e1, double v)
-{
+double smoothstep(double e0, double e1, double v) {
     const double t = std::clamp((v - e0) / (e1 - e0), 0.0, 1.0);
     return t * t * (3 - 2 * t);
 }
 
 }  // namespace
 
-Impression Impression::take(const MasterFingerprint& master, std::uint64_t seed, const ImpressionParameters& params)
-{
+Impression Impression::take(const MasterFingerprint& master, std::uint64_t seed,
+                            const ImpressionParameters& params) {
     SynthRandom random(seed);
     Impression out;
     out.rotation = random.uniform(-params.maxRotation, params.maxRotation);
@@ -102,10 +97,14 @@ Impression Impression::take(const MasterFingerprint& master, std::uint64_t seed,
     // Distance in pixels to the edge of the visible print (negative outside).
     auto visible = [&](double x, double y, double mx, double my) {
         const double finger = master.model().inside(mx, my) * 20.0;
-        const double ex = (x - placement.contactX()) / contactRx, ey = (y - placement.contactY()) / contactRy;
-        const double contact = (1.0 - std::sqrt(ex * ex + ey * ey)) * std::min(contactRx, contactRy);
+        const double ex = (x - placement.contactX()) / contactRx,
+                     ey = (y - placement.contactY()) / contactRy;
+        const double contact =
+            (1.0 - std::sqrt(ex * ex + ey * ey)) * std::min(contactRx, contactRy);
         double d = std::min(finger, contact);
-        if (out.partial) d = std::min(d, cutOffset - ((x - placement.contactX()) * cutNx + (y - placement.contactY()) * cutNy));
+        if (out.partial)
+            d = std::min(d, cutOffset - ((x - placement.contactX()) * cutNx +
+                                         (y - placement.contactY()) * cutNy));
         return d;
     };
 
@@ -128,7 +127,8 @@ Impression Impression::take(const MasterFingerprint& master, std::uint64_t seed,
             double ink = 0;
             if (fade > 0) {
                 // Dry skin leaves ridges broken by pores and patches.
-                const double broken = dryness * (0.5 * random.normal() + 0.6 * std::max(0.0, patches.at(mx, my)));
+                const double broken =
+                    dryness * (0.5 * random.normal() + 0.6 * std::max(0.0, patches.at(mx, my)));
                 ink = smoothstep(threshold - 0.3, threshold + 0.3, v - broken) * fade;
                 ink *= 0.85 + 0.15 * shading.at(x, y);
             }

@@ -18,11 +18,11 @@
 namespace lumo::engine::synth {
 
 struct Impression {
-    QImage image;          // QImage::Format_Grayscale8, master's size, 500 dpi
-    FeatureSet minutiae;   // ground truth in image coordinates (qualities 100)
-    double rotation = 0;   // turn of the finger on the sensor, radians
+    QImage image;         // QImage::Format_Grayscale8, master's size, 500 dpi
+    FeatureSet minutiae;  // ground truth in image coordinates (qualities 100)
+    double rotation = 0;  // turn of the finger on the sensor, radians
     double shiftX = 0, shiftY = 0;
-    double pressure = 0;   // -1 dry .. +1 wet
+    double pressure = 0;  // -1 dry .. +1 wet
     bool partial = false;
 
     static Impression take(const MasterFingerprint& master, std::uint64_t seed,

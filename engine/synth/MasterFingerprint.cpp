@@ -21,14 +21,13 @@ constexpr int kSide = 2 * kRadius + 1;
 struct GaborBank {
     // Taps of kernel (angle, period): kSide * kSide floats, row-major, offset by kRadius.
     std::vector<float> taps;
-    const float* kernel(int angle, int period) const
-    {
-        return taps.data() + (static_cast<std::size_t>(angle) * kPeriodBins + period) * kSide * kSide;
+    const float* kernel(int angle, int period) const {
+        return taps.data() +
+               (static_cast<std::size_t>(angle) * kPeriodBins + period) * kSide * kSide;
     }
 };
 
-GaborBank makeBank(double minPeriod, double maxPeriod)
-{
+GaborBank makeBank(double minPeriod, double maxPeriod) {
     GaborBank bank;
     bank.taps.resize(static_cast<std::size_t>(kAngleBins) * kPeriodBins * kSide * kSide);
     for (int a = 0; a < kAngleBins; ++a)
@@ -39,7 +38,8 @@ GaborBank makeBank(double minPeriod, double maxPeriod)
             const double sigmaAlong = 0.55 * period;
             const double sigmaAcross = 0.32 * period;
             const double ux = std::cos(theta), uy = std::sin(theta);
-            float* k = bank.taps.data() + (static_cast<std::size_t>(a) * kPeriodBins + p) * kSide * kSide;
+            float* k =
+                bank.taps.data() + (static_cast<std::size_t>(a) * kPeriodBins + p) * kSide * kSide;
             std::vector<double> envelope(kSide * kSide), wave(kSide * kSide);
             double sumK = 0, sumE = 0;
             for (int dy = -kRadius; dy <= kRadius; ++dy)
@@ -72,12 +72,9 @@ MasterFingerprint::MasterFingerprint(std::uint64_t seed, const MasterParameters&
     : m_width(params.width),
       m_height(params.height),
       m_random(seed),
-      m_model(m_random, params.width, params.height)
-{
-}
+      m_model(m_random, params.width, params.height) {}
 
-MasterFingerprint MasterFingerprint::generate(std::uint64_t seed, const MasterParameters& params)
-{
+MasterFingerprint MasterFingerprint::generate(std::uint64_t seed, const MasterParameters& params) {
     MasterFingerprint f(seed, params);
     const int w = f.m_width, h = f.m_height;
     SynthRandom& random = f.m_random;
@@ -131,22 +128,23 @@ MasterFingerprint MasterFingerprint::generate(std::uint64_t seed, const MasterPa
 
     f.m_ridges.assign(static_cast<std::size_t>(w) * h, 0.0f);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) f.m_ridges[y * w + x] = current[(y + kRadius) * pw + x + kRadius];
+        for (int x = 0; x < w; ++x)
+            f.m_ridges[y * w + x] = current[(y + kRadius) * pw + x + kRadius];
 
     const OrientationModel& model = f.m_model;
-    f.m_minutiae = ridgeMinutiae(f.m_ridges, w, h, [&model](double x, double y) { return model.inside(x, y); },
-                                 params);
+    f.m_minutiae = ridgeMinutiae(
+        f.m_ridges, w, h, [&model](double x, double y) { return model.inside(x, y); }, params);
     return f;
 }
 
-float MasterFingerprint::ridgeAt(double x, double y) const
-{
+float MasterFingerprint::ridgeAt(double x, double y) const {
     if (!(x >= 0 && y >= 0 && x <= m_width - 1 && y <= m_height - 1)) return 0.0f;
     const int x0 = std::min(static_cast<int>(x), m_width - 2 < 0 ? 0 : m_width - 2);
     const int y0 = std::min(static_cast<int>(y), m_height - 2 < 0 ? 0 : m_height - 2);
     const double fx = x - x0, fy = y - y0;
     auto v = [&](int xx, int yy) {
-        return m_ridges[static_cast<std::size_t>(std::min(yy, m_height - 1)) * m_width + std::min(xx, m_width - 1)];
+        return m_ridges[static_cast<std::size_t>(std::min(yy, m_height - 1)) * m_width +
+                        std::min(xx, m_width - 1)];
     };
     return static_cast<float>((1 - fy) * ((1 - fx) * v(x0, y0) + fx * v(x0 + 1, y0)) +
                               fy * ((1 - fx) * v(x0, y0 + 1) + fx * v(x0 + 1, y0 + 1)));

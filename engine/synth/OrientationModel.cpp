@@ -9,8 +9,7 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-double wrapHalfTurn(double a)
-{
+double wrapHalfTurn(double a) {
     a = std::fmod(a, kPi);
     return a < 0 ? a + kPi : a;
 }
@@ -18,13 +17,11 @@ double wrapHalfTurn(double a)
 }  // namespace
 
 OrientationModel::OrientationModel(SynthRandom& random, int width, int height)
-    : OrientationModel(random, width, height, randomFingerClass(random))
-{
-}
+    : OrientationModel(random, width, height, randomFingerClass(random)) {}
 
-OrientationModel::OrientationModel(SynthRandom& random, int width, int height, FingerClass fingerClass)
-    : m_width(width), m_height(height), m_class(fingerClass)
-{
+OrientationModel::OrientationModel(SynthRandom& random, int width, int height,
+                                   FingerClass fingerClass)
+    : m_width(width), m_height(height), m_class(fingerClass) {
     place(random);
     // Ridge flow wobbles over a few ridge periods' scale. This is most of what tells two
     // fingers of one class apart: with 0.06 to 0.16 radians, minutiae of two such fingers lined
@@ -41,45 +38,48 @@ OrientationModel::OrientationModel(SynthRandom& random, int width, int height, F
     m_ryBottom = height * random.uniform(0.55, 0.70);
 }
 
-void OrientationModel::place(SynthRandom& random)
-{
+void OrientationModel::place(SynthRandom& random) {
     const double w = m_width, h = m_height;
     const double cx = w / 2;
     switch (m_class) {
-    case FingerClass::Arch:
-        m_archHeight = random.uniform(0.25, 0.45) * h;
-        break;
-    case FingerClass::TentedArch: {
-        const SingularPoint core{cx + random.uniform(-0.05, 0.05) * w, random.uniform(0.38, 0.48) * h, true};
-        m_points.push_back(core);
-        m_points.push_back({core.x + random.uniform(-0.03, 0.03) * w, core.y + random.uniform(0.14, 0.22) * h, false});
-        break;
-    }
-    case FingerClass::LeftLoop:
-    case FingerClass::RightLoop: {
-        const double side = m_class == FingerClass::LeftLoop ? 1.0 : -1.0;
-        const SingularPoint core{cx + side * random.uniform(-0.10, 0.04) * w, random.uniform(0.32, 0.46) * h, true};
-        m_points.push_back(core);
-        m_points.push_back(
-            {core.x + side * random.uniform(0.20, 0.34) * w, core.y + random.uniform(0.26, 0.40) * h, false});
-        break;
-    }
-    case FingerClass::Whorl: {
-        const double top = random.uniform(0.34, 0.44) * h;
-        const double spread = random.uniform(0.02, 0.09) * h;
-        const double shift = random.uniform(-0.06, 0.06) * w;
-        m_points.push_back({cx + shift + random.uniform(-0.03, 0.03) * w, top, true});
-        m_points.push_back({cx + shift + random.uniform(-0.05, 0.05) * w, top + spread, true});
-        const double deltaY = top + random.uniform(0.28, 0.40) * h;
-        m_points.push_back({cx - random.uniform(0.26, 0.36) * w, deltaY + random.uniform(-0.04, 0.04) * h, false});
-        m_points.push_back({cx + random.uniform(0.26, 0.36) * w, deltaY + random.uniform(-0.04, 0.04) * h, false});
-        break;
-    }
+        case FingerClass::Arch:
+            m_archHeight = random.uniform(0.25, 0.45) * h;
+            break;
+        case FingerClass::TentedArch: {
+            const SingularPoint core{cx + random.uniform(-0.05, 0.05) * w,
+                                     random.uniform(0.38, 0.48) * h, true};
+            m_points.push_back(core);
+            m_points.push_back({core.x + random.uniform(-0.03, 0.03) * w,
+                                core.y + random.uniform(0.14, 0.22) * h, false});
+            break;
+        }
+        case FingerClass::LeftLoop:
+        case FingerClass::RightLoop: {
+            const double side = m_class == FingerClass::LeftLoop ? 1.0 : -1.0;
+            const SingularPoint core{cx + side * random.uniform(-0.10, 0.04) * w,
+                                     random.uniform(0.32, 0.46) * h, true};
+            m_points.push_back(core);
+            m_points.push_back({core.x + side * random.uniform(0.20, 0.34) * w,
+                                core.y + random.uniform(0.26, 0.40) * h, false});
+            break;
+        }
+        case FingerClass::Whorl: {
+            const double top = random.uniform(0.34, 0.44) * h;
+            const double spread = random.uniform(0.02, 0.09) * h;
+            const double shift = random.uniform(-0.06, 0.06) * w;
+            m_points.push_back({cx + shift + random.uniform(-0.03, 0.03) * w, top, true});
+            m_points.push_back({cx + shift + random.uniform(-0.05, 0.05) * w, top + spread, true});
+            const double deltaY = top + random.uniform(0.28, 0.40) * h;
+            m_points.push_back({cx - random.uniform(0.26, 0.36) * w,
+                                deltaY + random.uniform(-0.04, 0.04) * h, false});
+            m_points.push_back({cx + random.uniform(0.26, 0.36) * w,
+                                deltaY + random.uniform(-0.04, 0.04) * h, false});
+            break;
+        }
     }
 }
 
-double OrientationModel::orientation(double x, double y) const
-{
+double OrientationModel::orientation(double x, double y) const {
     double theta = m_tilt;
     double nearest = 1e9;
     if (m_class == FingerClass::Arch) {
@@ -102,8 +102,7 @@ double OrientationModel::orientation(double x, double y) const
     return wrapHalfTurn(theta);
 }
 
-double OrientationModel::inside(double x, double y) const
-{
+double OrientationModel::inside(double x, double y) const {
     const double dx = (x - m_cx) / m_rx;
     const double dy = (y - m_cy) / (y < m_cy ? m_ryTop : m_ryBottom);
     const double p = 2.4;

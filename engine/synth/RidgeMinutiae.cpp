@@ -24,12 +24,11 @@ struct Candidate {
 class Skeleton {
 public:
     Skeleton(const std::vector<std::uint8_t>& pixels, int width, int height)
-        : m_p(pixels), m_w(width), m_h(height)
-    {
+        : m_p(pixels), m_w(width), m_h(height) {}
+    bool at(int x, int y) const {
+        return x >= 0 && y >= 0 && x < m_w && y < m_h && m_p[y * m_w + x];
     }
-    bool at(int x, int y) const { return x >= 0 && y >= 0 && x < m_w && y < m_h && m_p[y * m_w + x]; }
-    int crossingNumber(int x, int y) const
-    {
+    int crossingNumber(int x, int y) const {
         int transitions = 0;
         for (int i = 0; i < 8; ++i) {
             const bool a = at(x + kDx[i], y + kDy[i]);
@@ -40,8 +39,7 @@ public:
     }
     // Starting pixels of the branches leaving (x, y): one per run of set pixels on the ring,
     // a 4-neighbour where the run has one.
-    std::vector<std::pair<int, int>> branchStarts(int x, int y) const
-    {
+    std::vector<std::pair<int, int>> branchStarts(int x, int y) const {
         std::vector<std::pair<int, int>> starts;
         int first = -1;
         for (int i = 0; i < 8 && first < 0; ++i)
@@ -67,14 +65,14 @@ public:
     // Follows the skeleton from `start` (leaving `from`) for up to kTraceLength steps; returns
     // the last pixel reached and the steps made.
     std::pair<std::pair<int, int>, int> trace(int fromX, int fromY, int startX, int startY,
-                                              const std::vector<std::pair<int, int>>& avoid) const
-    {
+                                              const std::vector<std::pair<int, int>>& avoid) const {
         std::vector<std::pair<int, int>> visited = avoid;
         visited.emplace_back(fromX, fromY);
         int x = startX, y = startY;
         int steps = 1;
         auto seen = [&](int px, int py) {
-            return std::find(visited.begin(), visited.end(), std::make_pair(px, py)) != visited.end();
+            return std::find(visited.begin(), visited.end(), std::make_pair(px, py)) !=
+                   visited.end();
         };
         while (steps < kTraceLength) {
             visited.emplace_back(x, y);
@@ -103,8 +101,7 @@ private:
     int m_w, m_h;
 };
 
-float imageAngle(double dx, double dy)
-{
+float imageAngle(double dx, double dy) {
     double a = std::atan2(-dy, dx);  // y up
     if (a < 0) a += 2 * std::numbers::pi;
     if (a >= 2 * std::numbers::pi) a = 0;
@@ -113,9 +110,10 @@ float imageAngle(double dx, double dy)
 
 }  // namespace
 
-void thin(std::vector<std::uint8_t>& img, int w, int h)
-{
-    auto px = [&](int x, int y) -> int { return (x >= 0 && y >= 0 && x < w && y < h) ? img[y * w + x] : 0; };
+void thin(std::vector<std::uint8_t>& img, int w, int h) {
+    auto px = [&](int x, int y) -> int {
+        return (x >= 0 && y >= 0 && x < w && y < h) ? img[y * w + x] : 0;
+    };
     std::vector<int> remove;
     bool changed = true;
     while (changed) {
@@ -149,8 +147,7 @@ void thin(std::vector<std::uint8_t>& img, int w, int h)
 
 FeatureSet ridgeMinutiae(const std::vector<float>& ridges, int width, int height,
                          const std::function<double(double, double)>& inside,
-                         const MasterParameters& params)
-{
+                         const MasterParameters& params) {
     std::vector<std::uint8_t> binary(ridges.size());
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
@@ -211,7 +208,8 @@ FeatureSet ridgeMinutiae(const std::vector<float>& ridges, int width, int height
         m.quality = 100;
         if (c.type == MinutiaType::Ending) {
             if (starts.empty()) continue;
-            const auto [end, steps] = skeleton.trace(c.x, c.y, starts[0].first, starts[0].second, {});
+            const auto [end, steps] =
+                skeleton.trace(c.x, c.y, starts[0].first, starts[0].second, {});
             if (steps < kTraceLength / 2) continue;
             m.angle = imageAngle(c.x - end.first, c.y - end.second);
         } else {
@@ -242,7 +240,8 @@ FeatureSet ridgeMinutiae(const std::vector<float>& ridges, int width, int height
             const double bx = std::cos(angles[a]) + std::cos(angles[b]);
             const double by = std::sin(angles[a]) + std::sin(angles[b]);
             const double bl = std::max(1e-9, std::hypot(bx, by));
-            m.angle = imageAngle(std::cos(angles[stem]) - bx / bl, std::sin(angles[stem]) - by / bl);
+            m.angle =
+                imageAngle(std::cos(angles[stem]) - bx / bl, std::sin(angles[stem]) - by / bl);
         }
         out.minutiae.push_back(m);
     }

@@ -15,8 +15,7 @@ class SmoothNoise {
 public:
     SmoothNoise() = default;
     // Wavelengths between minWavelength and maxWavelength pixels.
-    SmoothNoise(SynthRandom& random, double minWavelength, double maxWavelength)
-    {
+    SmoothNoise(SynthRandom& random, double minWavelength, double maxWavelength) {
         for (Wave& w : m_waves) {
             const double direction = random.uniform(0, 2 * std::numbers::pi);
             const double wavelength = random.uniform(minWavelength, maxWavelength);
@@ -26,8 +25,7 @@ public:
         }
     }
 
-    double at(double x, double y) const
-    {
+    double at(double x, double y) const {
         double sum = 0;
         for (const Wave& w : m_waves) sum += std::cos(w.kx * x + w.ky * y + w.phase);
         return sum / 2.0;  // four waves of amplitude 1 rarely add beyond 2

@@ -17,13 +17,13 @@ namespace lumo::engine::synth {
 struct FeatureImpressionParameters {
     double maxRotation = 0.30;
     double maxTranslation = 25.0;
-    double maxDistortion = 5.0;     // pixels at the rim
-    double positionJitter = 1.5;    // standard deviation, pixels
-    double angleJitter = 0.08;      // standard deviation, radians
-    double missedShare = 0.15;      // minutiae the extractor misses
-    double spuriousShare = 0.10;    // false minutiae added, as a share of the true ones
+    double maxDistortion = 5.0;   // pixels at the rim
+    double positionJitter = 1.5;  // standard deviation, pixels
+    double angleJitter = 0.08;    // standard deviation, radians
+    double missedShare = 0.15;    // minutiae the extractor misses
+    double spuriousShare = 0.10;  // false minutiae added, as a share of the true ones
     double typeFlipShare = 0.10;
-    double partialChance = 0.20;    // presses cut to part of the finger
+    double partialChance = 0.20;  // presses cut to part of the finger
 };
 
 class SyntheticFeatures {

@@ -11,8 +11,7 @@ namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::uint8_t kInvalid = 0xFF;
 
-constexpr std::array<std::uint8_t, 256> makeDecodeTable()
-{
+constexpr std::array<std::uint8_t, 256> makeDecodeTable() {
     std::array<std::uint8_t, 256> table{};
     for (auto& v : table) v = kInvalid;
     for (std::uint8_t i = 0; i < 64; ++i) table[static_cast<unsigned char>(kAlphabet[i])] = i;
@@ -21,20 +20,17 @@ constexpr std::array<std::uint8_t, 256> makeDecodeTable()
 
 constexpr auto kDecode = makeDecodeTable();
 
-bool isSpace(char c)
-{
+bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
-[[noreturn]] void fail(const char* detail)
-{
+[[noreturn]] void fail(const char* detail) {
     throw TemplateError(std::string("Template text is not valid Base64: ") + detail + ".");
 }
 
 }  // namespace
 
-std::string base64Encode(std::span<const std::uint8_t> data)
-{
+std::string base64Encode(std::span<const std::uint8_t> data) {
     std::string out;
     out.reserve((data.size() + 2) / 3 * 4);
     std::size_t i = 0;
@@ -61,8 +57,7 @@ std::string base64Encode(std::span<const std::uint8_t> data)
     return out;
 }
 
-std::vector<std::uint8_t> base64Decode(std::string_view text)
-{
+std::vector<std::uint8_t> base64Decode(std::string_view text) {
     std::string compact;
     compact.reserve(text.size());
     for (char c : text)
@@ -84,7 +79,8 @@ std::vector<std::uint8_t> base64Decode(std::string_view text)
             std::uint8_t d = 0;
             if (k < symbols) {
                 d = kDecode[static_cast<unsigned char>(c)];
-                if (d == kInvalid) fail(c == '=' ? "padding before the end" : "an unexpected character");
+                if (d == kInvalid)
+                    fail(c == '=' ? "padding before the end" : "an unexpected character");
             }
             v = (v << 6) | d;
         }

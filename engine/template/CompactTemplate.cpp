@@ -28,20 +28,24 @@ constexpr int kRiceBits = 4;
 
 [[noreturn]] void damaged(const std::string& detail) { throw TemplateError::damaged(detail); }
 
-std::uint32_t formCrc(std::span<const std::uint8_t> bytes)
-{
+std::uint32_t formCrc(std::span<const std::uint8_t> bytes) {
     const std::uint32_t head = crc32(bytes.first(kCrcOffset));
     return crc32(bytes.subspan(kCrcOffset + 4), head);
 }
 
-int bitsFor(std::uint32_t maxValue) { return std::max(1, static_cast<int>(std::bit_width(maxValue))); }
+int bitsFor(std::uint32_t maxValue) {
+    return std::max(1, static_cast<int>(std::bit_width(maxValue)));
+}
 
-std::uint8_t qualityToCode(std::uint8_t quality) { return static_cast<std::uint8_t>((quality * 15 + 50) / 100); }
-std::uint8_t codeToQuality(std::uint32_t code) { return static_cast<std::uint8_t>((code * 100 + 7) / 15); }
+std::uint8_t qualityToCode(std::uint8_t quality) {
+    return static_cast<std::uint8_t>((quality * 15 + 50) / 100);
+}
+std::uint8_t codeToQuality(std::uint32_t code) {
+    return static_cast<std::uint8_t>((code * 100 + 7) / 15);
+}
 
 // Rice parameter giving the shortest code for these steps.
-int bestRiceParameter(const std::vector<std::uint32_t>& steps)
-{
+int bestRiceParameter(const std::vector<std::uint32_t>& steps) {
     int best = 0;
     std::uint64_t bestBits = std::numeric_limits<std::uint64_t>::max();
     for (int k = 0; k < 12; ++k) {
@@ -55,8 +59,7 @@ int bestRiceParameter(const std::vector<std::uint32_t>& steps)
     return best;
 }
 
-std::vector<std::uint8_t> encodeAll(const Template& tmpl)
-{
+std::vector<std::uint8_t> encodeAll(const Template& tmpl) {
     const FeatureSet& f = tmpl.features;
     const bool gen10 = tmpl.generation == TemplateGeneration::Gen10;
     std::vector<Minutia> sorted = f.minutiae;
@@ -95,15 +98,15 @@ std::vector<std::uint8_t> encodeAll(const Template& tmpl)
     w.u16le(0);
     w.u32le(0);
     w.append(bits.bytes());
-    if (w.size() > 0xFFFF) throw TemplateError("Feature data cannot be stored: the template is too large.");
+    if (w.size() > 0xFFFF)
+        throw TemplateError("Feature data cannot be stored: the template is too large.");
     w.putU16le(4, static_cast<std::uint16_t>(w.size()));
     w.putU32le(kCrcOffset, formCrc(w.bytes()));
     return std::move(w.bytes());
 }
 
 // Minutiae in the order they are given up last: quality first, then nearness to the centre.
-std::vector<Minutia> byImportance(const std::vector<Minutia>& minutiae)
-{
+std::vector<Minutia> byImportance(const std::vector<Minutia>& minutiae) {
     double cx = 0, cy = 0;
     for (const Minutia& m : minutiae) {
         cx += m.x;
@@ -130,13 +133,11 @@ std::vector<Minutia> byImportance(const std::vector<Minutia>& minutiae)
 
 }  // namespace
 
-bool CompactTemplate::hasMagic(std::span<const std::uint8_t> bytes)
-{
+bool CompactTemplate::hasMagic(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
 }
 
-std::vector<std::uint8_t> CompactTemplate::encode(const Template& tmpl, std::size_t maxBytes)
-{
+std::vector<std::uint8_t> CompactTemplate::encode(const Template& tmpl, std::size_t maxBytes) {
     internal::checkStorable(tmpl.features);
     std::vector<std::uint8_t> out = encodeAll(tmpl);
     if (out.size() <= maxBytes) return out;
@@ -155,12 +156,14 @@ std::vector<std::uint8_t> CompactTemplate::encode(const Template& tmpl, std::siz
         const auto excess = static_cast<std::size_t>(
             std::ceil(static_cast<double>(out.size() - maxBytes) / std::max(perMinutia, 1.0)));
         count -= std::clamp<std::size_t>(excess / 2, 1, count);
-        kept.features.minutiae.assign(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(count));
+        kept.features.minutiae.assign(ranked.begin(),
+                                      ranked.begin() + static_cast<std::ptrdiff_t>(count));
         out = encodeAll(kept);
     }
     // Stepping by half the estimate may undershoot; add back what still fits.
     while (count < ranked.size()) {
-        kept.features.minutiae.assign(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(count + 1));
+        kept.features.minutiae.assign(ranked.begin(),
+                                      ranked.begin() + static_cast<std::ptrdiff_t>(count + 1));
         std::vector<std::uint8_t> bigger = encodeAll(kept);
         if (bigger.size() > maxBytes) break;
         out = std::move(bigger);
@@ -169,13 +172,11 @@ std::vector<std::uint8_t> CompactTemplate::encode(const Template& tmpl, std::siz
     return out;
 }
 
-std::vector<std::uint8_t> CompactTemplate::encodeForCard(const Template& tmpl)
-{
+std::vector<std::uint8_t> CompactTemplate::encodeForCard(const Template& tmpl) {
     return encode(tmpl, kMaxCardTemplateBytes);
 }
 
-Template CompactTemplate::decode(std::span<const std::uint8_t> bytes)
-{
+Template CompactTemplate::decode(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) damaged("the data is empty");
     if (!hasMagic(bytes)) damaged("it is not a compact template");
     internal::ByteReader r(bytes, [](const std::string& d) { damaged(d); });

@@ -6,8 +6,7 @@ namespace lumo::engine {
 
 namespace {
 
-constexpr std::array<std::uint32_t, 256> makeTable()
-{
+constexpr std::array<std::uint32_t, 256> makeTable() {
     std::array<std::uint32_t, 256> table{};
     for (std::uint32_t i = 0; i < 256; ++i) {
         std::uint32_t c = i;
@@ -21,8 +20,7 @@ constexpr auto kTable = makeTable();
 
 }  // namespace
 
-std::uint32_t crc32(std::span<const std::uint8_t> data, std::uint32_t crc)
-{
+std::uint32_t crc32(std::span<const std::uint8_t> data, std::uint32_t crc) {
     crc = ~crc;
     for (std::uint8_t byte : data) crc = kTable[(crc ^ byte) & 0xFFu] ^ (crc >> 8);
     return ~crc;

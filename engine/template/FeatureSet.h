@@ -25,7 +25,7 @@ struct Minutia {
 };
 
 struct FeatureSet {
-    int width = 0;    // size of the 500 dpi image, pixels
+    int width = 0;  // size of the 500 dpi image, pixels
     int height = 0;
     int resolution = 500;  // dots per inch; always 500 after resampling
     // Quality of the press: 0 is a good press; non-zero says why it is poor (see extract/).

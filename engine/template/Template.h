@@ -28,21 +28,18 @@ struct Template {
 };
 
 // "9" -> Gen9, "10" -> Gen10, anything else -> nullopt.
-inline std::optional<TemplateGeneration> generationFromText(std::string_view text)
-{
+inline std::optional<TemplateGeneration> generationFromText(std::string_view text) {
     if (text == "9") return TemplateGeneration::Gen9;
     if (text == "10") return TemplateGeneration::Gen10;
     return std::nullopt;
 }
 
-inline std::string generationText(TemplateGeneration generation)
-{
+inline std::string generationText(TemplateGeneration generation) {
     return generation == TemplateGeneration::Gen9 ? "9" : "10";
 }
 
 // The generation byte as stored in every form; nullopt for a byte naming no generation.
-inline std::optional<TemplateGeneration> generationFromByte(std::uint8_t value)
-{
+inline std::optional<TemplateGeneration> generationFromByte(std::uint8_t value) {
     if (value == 9) return TemplateGeneration::Gen9;
     if (value == 10) return TemplateGeneration::Gen10;
     return std::nullopt;

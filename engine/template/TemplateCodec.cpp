@@ -21,29 +21,25 @@ constexpr std::size_t kCrcOffset = 12;
 
 [[noreturn]] void damaged(const std::string& detail) { throw TemplateError::damaged(detail); }
 
-std::uint32_t formCrc(std::span<const std::uint8_t> bytes)
-{
+std::uint32_t formCrc(std::span<const std::uint8_t> bytes) {
     const std::uint32_t head = crc32(bytes.first(kCrcOffset));
     return crc32(bytes.subspan(kCrcOffset + 4), head);
 }
 
 // True when the features carry any quality a generation-9 first form would lose.
-bool hasQualities(const FeatureSet& f)
-{
-    return f.quality != 0 || std::any_of(f.minutiae.begin(), f.minutiae.end(), [](const Minutia& m) {
-               return m.quality != kUnknownMinutiaQuality;
-           });
+bool hasQualities(const FeatureSet& f) {
+    return f.quality != 0 ||
+           std::any_of(f.minutiae.begin(), f.minutiae.end(),
+                       [](const Minutia& m) { return m.quality != kUnknownMinutiaQuality; });
 }
 
 }  // namespace
 
-bool TemplateCodec::hasMagic(std::span<const std::uint8_t> bytes)
-{
+bool TemplateCodec::hasMagic(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
 }
 
-std::vector<std::uint8_t> TemplateCodec::encode(const Template& tmpl)
-{
+std::vector<std::uint8_t> TemplateCodec::encode(const Template& tmpl) {
     const FeatureSet& f = tmpl.features;
     internal::checkStorable(f);
     const bool gen10 = tmpl.generation == TemplateGeneration::Gen10;
@@ -73,8 +69,7 @@ std::vector<std::uint8_t> TemplateCodec::encode(const Template& tmpl)
     return std::move(w.bytes());
 }
 
-Template TemplateCodec::decode(std::span<const std::uint8_t> bytes)
-{
+Template TemplateCodec::decode(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) damaged("the data is empty");
     if (!hasMagic(bytes)) damaged("it is not a template");
     internal::ByteReader r(bytes, [](const std::string& d) { damaged(d); });

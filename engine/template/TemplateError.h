@@ -17,8 +17,7 @@ public:
     using EngineError::EngineError;
 
     // "Template data is damaged: <detail>."
-    static TemplateError damaged(const std::string& detail)
-    {
+    static TemplateError damaged(const std::string& detail) {
         return TemplateError("Template data is damaged: " + detail + ".");
     }
 };

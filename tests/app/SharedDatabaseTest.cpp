@@ -14,16 +14,16 @@
 #include <thread>
 
 #include "PostgresServer.h"
-#include "tests/support/registry/TempRegistry.h"
 #include "TestDatabase.h"
 #include "app/CommonPF.h"
 #include "app/DatabaseError.h"
 #include "app/DatabaseSettings.h"
 #include "app/IncrementalLookup.h"
 #include "app/LumoHost.h"
-#include "tests/app/BufferedHost.h"
 #include "app/TemplateIndex.h"
 #include "app/UserStore.h"
+#include "tests/app/BufferedHost.h"
+#include "tests/support/registry/TempRegistry.h"
 
 using namespace lumo::app;
 using lumo::test::TempRegistry;

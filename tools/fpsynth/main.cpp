@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QString>
 #include <atomic>
-#include <mutex>
 #include <cstdio>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -20,27 +20,28 @@ using namespace lumo::engine::synth;
 
 namespace {
 
-bool writeText(const QString& path, const std::string& text)
-{
+bool writeText(const QString& path, const std::string& text) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    return file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size()) &&
+    return file.write(text.data(), static_cast<qint64>(text.size())) ==
+               static_cast<qint64>(text.size()) &&
            file.flush();
 }
 
 // Writes one finger's files; returns an error message, empty on success.
-std::string makeFinger(const SynthOptions& o, int finger)
-{
+std::string makeFinger(const SynthOptions& o, int finger) {
     const QDir dir(QString::fromStdString(o.outDir));
     MasterParameters master;
     master.width = o.width;
     master.height = o.height;
-    const MasterFingerprint print = MasterFingerprint::generate(SynthRandom::derive(o.seed, finger), master);
+    const MasterFingerprint print =
+        MasterFingerprint::generate(SynthRandom::derive(o.seed, finger), master);
     if (o.masters) {
         QImage image(print.width(), print.height(), QImage::Format_Grayscale8);
         for (int y = 0; y < print.height(); ++y)
             for (int x = 0; x < print.width(); ++x)
-                image.scanLine(y)[x] = static_cast<uchar>(128 - 100 * print.ridges()[y * print.width() + x]);
+                image.scanLine(y)[x] =
+                    static_cast<uchar>(128 - 100 * print.ridges()[y * print.width() + x]);
         const QString path = dir.filePath(QString("%1_master.png").arg(finger));
         if (!image.save(path, "PNG")) return "cannot write " + path.toStdString();
     }
@@ -48,13 +49,15 @@ std::string makeFinger(const SynthOptions& o, int finger)
         Impression impression = Impression::take(print, SynthRandom::derive(o.seed, finger, k));
         const SensorKind sensor = sensorKindFromText(o.sensor).value_or(SensorKind::Optical);
         if (sensor != SensorKind::Optical)
-            impression = asSeenBy(impression, sensor, SynthRandom::derive(o.seed ^ 0x5E115E11ull, finger, k));
+            impression = asSeenBy(impression, sensor,
+                                  SynthRandom::derive(o.seed ^ 0x5E115E11ull, finger, k));
         if (o.dpi != 500) impression = atResolution(impression, o.dpi);
         const QString name = QString("%1_%2.png").arg(finger).arg(k);
         const QString png = dir.filePath(name);
         if (!impression.image.save(png, "PNG")) return "cannot write " + png.toStdString();
         const QString json = dir.filePath(QString("%1_%2.json").arg(finger).arg(k));
-        if (!writeText(json, groundTruthJson(impression, name.toStdString(), finger, k, print.model().fingerClass())))
+        if (!writeText(json, groundTruthJson(impression, name.toStdString(), finger, k,
+                                             print.model().fingerClass())))
             return "cannot write " + json.toStdString();
     }
     return {};
@@ -62,8 +65,7 @@ std::string makeFinger(const SynthOptions& o, int finger)
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     SynthOptions o;
     try {
         o = parseSynthOptions(std::vector<std::string>(argv + 1, argv + argc));
@@ -101,6 +103,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "fpsynth: %s\n", firstError.c_str());
         return 1;
     }
-    std::printf("fpsynth: %d fingers x %d impressions in %s\n", o.fingers, o.impressions, o.outDir.c_str());
+    std::printf("fpsynth: %d fingers x %d impressions in %s\n", o.fingers, o.impressions,
+                o.outDir.c_str());
     return 0;
 }

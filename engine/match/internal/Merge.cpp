@@ -1,9 +1,10 @@
+#include "engine/match/internal/Merge.h"
+
 #include <algorithm>
 #include <cmath>
 
 #include "engine/match/MatchTemplate.h"
 #include "engine/match/internal/Angles.h"
-#include "engine/match/internal/Merge.h"
 
 namespace lumo::engine::match {
 namespace {
@@ -22,8 +23,8 @@ bool inside(const std::vector<MatchTemplate::Point>& hull, float x, float y, flo
 
 }  // namespace
 
-MergeOutcome mergeInto(FeatureSet& registration, const FeatureSet& impression, const MatchResult& alignment,
-                       const MergeTolerance& tol) {
+MergeOutcome mergeInto(FeatureSet& registration, const FeatureSet& impression,
+                       const MatchResult& alignment, const MergeTolerance& tol) {
     MergeOutcome out;
     const std::size_t n = registration.minutiae.size();
     out.confirmed.assign(n, false);
@@ -61,7 +62,8 @@ MergeOutcome mergeInto(FeatureSet& registration, const FeatureSet& impression, c
     // Which registered minutiae the impression could have shown (inverse mapping into its area).
     const float c = std::cos(alignment.rotation), s = std::sin(alignment.rotation);
     for (std::size_t i = 0; i < n; ++i) {
-        const float X = registration.minutiae[i].x - alignment.dx, Y = -registration.minutiae[i].y - alignment.dy;
+        const float X = registration.minutiae[i].x - alignment.dx,
+                    Y = -registration.minutiae[i].y - alignment.dy;
         out.covered[i] = inside(pressed.hull(), c * X + s * Y, -s * X + c * Y, 0.0f);
     }
     out.added = static_cast<int>(additions.size());

@@ -10,9 +10,9 @@
 namespace lumo::engine::match {
 
 struct MergeTolerance {
-    float distance = 10.0f;  // pixels: a mapped minutia this close to a registered one is the same
-    float angle = 0.6f;      // radians
-    float hullMargin = 8.0f; // new minutiae only beyond the registration's area grown by this
+    float distance = 10.0f;   // pixels: a mapped minutia this close to a registered one is the same
+    float angle = 0.6f;       // radians
+    float hullMargin = 8.0f;  // new minutiae only beyond the registration's area grown by this
 };
 
 struct MergeOutcome {
@@ -24,7 +24,7 @@ struct MergeOutcome {
 };
 
 // `alignment` maps impression pixels onto registration pixels (probe = impression).
-MergeOutcome mergeInto(FeatureSet& registration, const FeatureSet& impression, const MatchResult& alignment,
-                       const MergeTolerance& tolerance);
+MergeOutcome mergeInto(FeatureSet& registration, const FeatureSet& impression,
+                       const MatchResult& alignment, const MergeTolerance& tolerance);
 
 }  // namespace lumo::engine::match

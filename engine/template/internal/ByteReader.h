@@ -20,35 +20,30 @@ public:
     std::size_t remaining() const { return m_data.size() - m_pos; }
     bool atEnd() const { return m_pos == m_data.size(); }
 
-    std::uint8_t u8()
-    {
+    std::uint8_t u8() {
         need(1);
         return m_data[m_pos++];
     }
-    std::uint16_t u16le()
-    {
+    std::uint16_t u16le() {
         need(2);
         const std::uint16_t v = m_data[m_pos] | (m_data[m_pos + 1] << 8);
         m_pos += 2;
         return v;
     }
-    std::uint16_t u16be()
-    {
+    std::uint16_t u16be() {
         need(2);
         const std::uint16_t v = (m_data[m_pos] << 8) | m_data[m_pos + 1];
         m_pos += 2;
         return v;
     }
-    std::uint32_t u32le()
-    {
+    std::uint32_t u32le() {
         need(4);
         std::uint32_t v = 0;
         for (int i = 3; i >= 0; --i) v = (v << 8) | m_data[m_pos + i];
         m_pos += 4;
         return v;
     }
-    std::uint32_t u32be()
-    {
+    std::uint32_t u32be() {
         need(4);
         std::uint32_t v = 0;
         for (int i = 0; i < 4; ++i) v = (v << 8) | m_data[m_pos + i];
@@ -56,8 +51,7 @@ public:
         return v;
     }
     std::int32_t i32le() { return static_cast<std::int32_t>(u32le()); }
-    std::span<const std::uint8_t> bytes(std::size_t n)
-    {
+    std::span<const std::uint8_t> bytes(std::size_t n) {
         need(n);
         auto out = m_data.subspan(m_pos, n);
         m_pos += n;
@@ -66,8 +60,7 @@ public:
     void skip(std::size_t n) { bytes(n); }
 
 private:
-    void need(std::size_t n)
-    {
+    void need(std::size_t n) {
         if (n > remaining()) m_fail("the data ends early");
     }
 

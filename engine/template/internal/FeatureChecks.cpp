@@ -12,8 +12,7 @@ namespace lumo::engine::internal {
 namespace {
 
 // Empty string when the set is sound, else what is wrong with it.
-std::string problem(const FeatureSet& f)
-{
+std::string problem(const FeatureSet& f) {
     if (f.width < 1 || f.width > kMaxTemplateImageSide || f.height < 1 ||
         f.height > kMaxTemplateImageSide)
         return "the image size " + std::to_string(f.width) + "x" + std::to_string(f.height) +
@@ -38,20 +37,17 @@ std::string problem(const FeatureSet& f)
 
 }  // namespace
 
-void checkStorable(const FeatureSet& features)
-{
+void checkStorable(const FeatureSet& features) {
     const std::string p = problem(features);
     if (!p.empty()) throw TemplateError("Feature data cannot be stored: " + p + ".");
 }
 
-void checkDecoded(const FeatureSet& features)
-{
+void checkDecoded(const FeatureSet& features) {
     const std::string p = problem(features);
     if (!p.empty()) throw TemplateError::damaged(p);
 }
 
-std::uint32_t angleToUnits(float radians, std::uint32_t steps)
-{
+std::uint32_t angleToUnits(float radians, std::uint32_t steps) {
     const double turn = 2.0 * std::numbers::pi;
     double units = std::round(std::fmod(static_cast<double>(radians), turn) / turn * steps);
     if (units < 0) units += steps;
@@ -60,8 +56,7 @@ std::uint32_t angleToUnits(float radians, std::uint32_t steps)
     return static_cast<std::uint32_t>(u);
 }
 
-float unitsToAngle(std::uint32_t units, std::uint32_t steps)
-{
+float unitsToAngle(std::uint32_t units, std::uint32_t steps) {
     return static_cast<float>(2.0 * std::numbers::pi * (units % steps) / steps);
 }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/app/BufferedHost.h"
 #include "control/card/CardOperations.h"
+#include "tests/app/BufferedHost.h"
 #include "tests/support/card/SimulatedCardEngine.h"
 
 class CardHostDouble final : public BufferedHost {

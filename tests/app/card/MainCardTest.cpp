@@ -3,8 +3,8 @@
 // card enrollment ran, and identification over a filtered browse set.
 #include <gtest/gtest.h>
 
-#include <QTest>
 #include <QComboBox>
+#include <QTest>
 #include <QToolButton>
 
 #include "CardHostDouble.h"

@@ -37,11 +37,16 @@ TEST_F(IniLangTest, FontOptionNumbers) {
         int expectedCharSet;
     };
     const Case cases[] = {
-        {"10", "134", 10, 134}, {"0xC", "0x86", 12, 134}, {"0XC", "0X88", 12, 136},
-        {"$B", "$B2", 11, 178}, {"9", "0x186", 9, 134},  // only the low eight bits of the character
-                                                         // set count
-        {"9", "-1", 9, 255},    {"big", "none", 8, 1},   // not a number: the defaults
-        {"", "", 8, 1},         {"0", "0", 8, 0},        // a size of 0 points is no size
+        {"10", "134", 10, 134},
+        {"0xC", "0x86", 12, 134},
+        {"0XC", "0X88", 12, 136},
+        {"$B", "$B2", 11, 178},
+        {"9", "0x186", 9, 134},  // only the low eight bits of the character
+                                 // set count
+        {"9", "-1", 9, 255},
+        {"big", "none", 8, 1},  // not a number: the defaults
+        {"", "", 8, 1},
+        {"0", "0", 8, 0},  // a size of 0 points is no size
         {"100000", "1", 8, 1},
     };
     for (const Case& c : cases) {

@@ -7,8 +7,8 @@
 #include "tests/support/engine/ScriptedEngine.h"
 
 using lumo::engine::EngineError;
-using lumo::test::NoSensorEngine;
 using lumo::engine::TemplateValue;
+using lumo::test::NoSensorEngine;
 
 TEST(NoSensorEngineTest, ReportsNoSensorAndStaysInactive) {
     NoSensorEngine engine;

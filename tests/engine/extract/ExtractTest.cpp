@@ -23,7 +23,8 @@ GrayImage flat(int w, int h, std::uint8_t value) {
 }  // namespace
 
 TEST(Extract, FindsAPlausibleNumberOfMinutiaeOnGoodPresses) {
-    for (const auto& [set, name] : {std::pair{"square", "101_1.png"}, std::pair{"tall", "101_1.png"}}) {
+    for (const auto& [set, name] :
+         {std::pair{"square", "101_1.png"}, std::pair{"tall", "101_1.png"}}) {
         SCOPED_TRACE(std::string(set) + "/" + name);
         const FeatureSet f = extract(loadImage(print(set, name)));
         EXPECT_EQ(f.quality, 0) << describe(static_cast<ImageQuality>(f.quality));
@@ -46,12 +47,16 @@ TEST(Extract, FlagsPoorPresses) {
     const GrayImage full = loadImage(print("square", "101_1.png"));
     GrayImage tiny = flat(64, 64, 0);
     for (int y = 0; y < 64; ++y)
-        for (int x = 0; x < 64; ++x) tiny.pixels[static_cast<std::size_t>(y) * 64 + x] = full.at(x + 120, y + 120);
+        for (int x = 0; x < 64; ++x)
+            tiny.pixels[static_cast<std::size_t>(y) * 64 + x] = full.at(x + 120, y + 120);
     struct Case {
         const char* name;
         GrayImage image;
     };
-    const Case cases[] = {{"white", flat(300, 300, 255)}, {"black", flat(300, 300, 0)}, {"noise", noise}, {"tiny", tiny}};
+    const Case cases[] = {{"white", flat(300, 300, 255)},
+                          {"black", flat(300, 300, 0)},
+                          {"noise", noise},
+                          {"tiny", tiny}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const FeatureSet f = extract(c.image);
@@ -89,11 +94,13 @@ TEST(Extract, AcceptsLightCleanPressesAndFlagsTooFaintOnes) {
         const GrayImage* image;
         ImageQuality expected;
     };
-    const Case cases[] = {{"light", &light, ImageQuality::Good}, {"faint", &faint, ImageQuality::LowContrast}};
+    const Case cases[] = {{"light", &light, ImageQuality::Good},
+                          {"faint", &faint, ImageQuality::LowContrast}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const FeatureSet f = extract(*c.image);
-        EXPECT_EQ(f.quality, static_cast<int>(c.expected)) << describe(static_cast<ImageQuality>(f.quality));
+        EXPECT_EQ(f.quality, static_cast<int>(c.expected))
+            << describe(static_cast<ImageQuality>(f.quality));
     }
 }
 
@@ -118,8 +125,12 @@ TEST(Extract, ObserverSeesEveryStage) {
         void onEnhanced(const FloatPlane&) override { ++calls; }
         void onBinary(const BytePlane&) override { ++calls; }
         void onSkeleton(const BytePlane&) override { ++calls; }
-        void onDetected(const std::vector<DetectedMinutia>& v) override { ++calls, detected = v.size(); }
-        void onFiltered(const std::vector<DetectedMinutia>& v) override { ++calls, filtered = v.size(); }
+        void onDetected(const std::vector<DetectedMinutia>& v) override {
+            ++calls, detected = v.size();
+        }
+        void onFiltered(const std::vector<DetectedMinutia>& v) override {
+            ++calls, filtered = v.size();
+        }
         void onFeatures(const FeatureSet&) override { ++calls; }
     } counter;
     const FeatureSet f = extract(loadImage(print("square", "102_1.png")), {}, &counter);

@@ -13,12 +13,13 @@ constexpr float kPi = std::numbers::pi_v<float>;
 
 // Straight ridges at `angle` (image coordinates) with the given period; ridges dark.
 GrayImage stripes(int size, float angle, float period) {
-    GrayImage img{size, size, 500, std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size)};
+    GrayImage img{size, size, 500,
+                  std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size)};
     const float nx = -std::sin(angle), ny = std::cos(angle);
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x)
-            img.pixels[static_cast<std::size_t>(y) * size + x] =
-                static_cast<std::uint8_t>(128 + 100 * std::cos(2 * kPi * (x * nx + y * ny) / period));
+            img.pixels[static_cast<std::size_t>(y) * size + x] = static_cast<std::uint8_t>(
+                128 + 100 * std::cos(2 * kPi * (x * nx + y * ny) / period));
     return img;
 }
 
@@ -70,8 +71,10 @@ TEST(Stages, StraightRidgesHaveNoMinutiaeInside) {
     const Mask mask = segment(img, o, p.segmentation);
     const FloatPlane d = distanceToBackground(mask);
     const FloatPlane period = ridgePeriod(n, o, mask, p.frequency);
-    const BytePlane skeleton = thin(binarize(enhance(n, o, period, mask, p.enhance), mask, p.binarize));
-    const auto minutiae = removeFalseMinutiae(detectMinutiae(skeleton, o, d, p.minutiae), o, d, p.filter);
+    const BytePlane skeleton =
+        thin(binarize(enhance(n, o, period, mask, p.enhance), mask, p.binarize));
+    const auto minutiae =
+        removeFalseMinutiae(detectMinutiae(skeleton, o, d, p.minutiae), o, d, p.filter);
     EXPECT_TRUE(minutiae.empty()) << minutiae.size();
 }
 

@@ -41,8 +41,8 @@ std::vector<std::uint8_t> encode(const QImage& img, const char* format, int dpi 
 }
 
 std::vector<std::uint8_t> pgm(int w, int h, bool binary) {
-    std::string header = (binary ? "P5\n" : "P2\n") + std::string("# comment\n") + std::to_string(w) + " " +
-                         std::to_string(h) + "\n255\n";
+    std::string header = (binary ? "P5\n" : "P2\n") + std::string("# comment\n") +
+                         std::to_string(w) + " " + std::to_string(h) + "\n255\n";
     std::vector<std::uint8_t> out(header.begin(), header.end());
     for (int i = 0; i < w * h; ++i) {
         const int v = (i * 7) % 256;
@@ -74,12 +74,9 @@ TEST(ImageLoader, DecodesEveryFormatToGreyAt500Dpi) {
         bool exact;
     };
     const Case cases[] = {
-        {"BMP", QImage::Format_Grayscale8, true},
-        {"BMP", QImage::Format_RGB32, true},
-        {"PNG", QImage::Format_Grayscale8, true},
-        {"PNG", QImage::Format_ARGB32, true},
-        {"JPEG", QImage::Format_Grayscale8, false},
-        {"TIFF", QImage::Format_Grayscale8, true},
+        {"BMP", QImage::Format_Grayscale8, true},   {"BMP", QImage::Format_RGB32, true},
+        {"PNG", QImage::Format_Grayscale8, true},   {"PNG", QImage::Format_ARGB32, true},
+        {"JPEG", QImage::Format_Grayscale8, false}, {"TIFF", QImage::Format_Grayscale8, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.format) + " format " + std::to_string(c.pixelFormat));
@@ -116,9 +113,10 @@ TEST(ImageLoader, LoadsTheFvcTiffFiles) {
 
 TEST(ImageLoader, UsesTheFileResolutionOrTheCallers) {
     const auto bytes = encode(pattern(200, 100), "PNG", 1000);
-    EXPECT_EQ(decodeImage(bytes).width, 100);        // 1000 dpi -> halved
-    EXPECT_EQ(decodeImage(bytes, 500).width, 200);   // caller says 500 dpi
-    EXPECT_EQ(decodeImage(encode(pattern(200, 100), "PNG", 96)).width, 200);  // editor's 96 dpi ignored
+    EXPECT_EQ(decodeImage(bytes).width, 100);       // 1000 dpi -> halved
+    EXPECT_EQ(decodeImage(bytes, 500).width, 200);  // caller says 500 dpi
+    EXPECT_EQ(decodeImage(encode(pattern(200, 100), "PNG", 96)).width,
+              200);  // editor's 96 dpi ignored
 }
 
 TEST(ImageLoader, RejectsTruncatedFiles) {
@@ -138,7 +136,8 @@ TEST(ImageLoader, RejectsCorruptAndUnknownData) {
     auto png = encode(pattern(100, 100), "PNG");
     for (std::size_t i = 40; i < png.size() - 20; ++i) png[i] ^= 0x5a;
     EXPECT_FALSE(messageOf(png).empty());
-    EXPECT_NE(messageOf({'h', 'e', 'l', 'l', 'o'}).find("not a supported image"), std::string::npos);
+    EXPECT_NE(messageOf({'h', 'e', 'l', 'l', 'o'}).find("not a supported image"),
+              std::string::npos);
     EXPECT_NE(messageOf({}).find("empty"), std::string::npos);
     EXPECT_NE(messageOf({'P', '5', '\n', 'x'}).find("PGM"), std::string::npos);
 }
@@ -148,7 +147,8 @@ TEST(ImageLoader, RejectsImagesTooSmallOrTooLarge) {
         int w, h;
         const char* word;
     };
-    for (const Case c : {Case{63, 200, "too small"}, Case{200, 40, "too small"}, Case{2001, 100, "too large"}}) {
+    for (const Case c :
+         {Case{63, 200, "too small"}, Case{200, 40, "too small"}, Case{2001, 100, "too large"}}) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         EXPECT_NE(messageOf(encode(pattern(c.w, c.h), "PNG")).find(c.word), std::string::npos);
         EXPECT_NE(messageOf(pgm(c.w, c.h, true)).find(c.word), std::string::npos);

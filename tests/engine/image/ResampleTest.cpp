@@ -11,7 +11,8 @@ namespace {
 GrayImage ramp(int w, int h, int dpi) {
     GrayImage img{w, h, dpi, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h)};
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) img.pixels[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(x);
+        for (int x = 0; x < w; ++x)
+            img.pixels[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(x);
     return img;
 }
 
@@ -21,8 +22,8 @@ TEST(Resample, ScalesSidesByTheResolutionRatio) {
     struct Case {
         int w, h, dpi, ew, eh;
     };
-    for (const Case c : {Case{200, 100, 1000, 100, 50}, Case{100, 100, 250, 200, 200}, Case{300, 300, 569, 264, 264},
-                         Case{120, 80, 500, 120, 80}}) {
+    for (const Case c : {Case{200, 100, 1000, 100, 50}, Case{100, 100, 250, 200, 200},
+                         Case{300, 300, 569, 264, 264}, Case{120, 80, 500, 120, 80}}) {
         SCOPED_TRACE(std::to_string(c.dpi));
         const GrayImage out = resample(ramp(c.w, c.h, c.dpi), 500);
         EXPECT_EQ(out.width, c.ew);

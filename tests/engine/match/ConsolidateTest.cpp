@@ -32,7 +32,8 @@ TEST(Consolidate, APressLinkedThroughAnotherBelongsToTheFinger) {
         return p;
     };
     const FeatureSet& whole = features("tall", "101_1");
-    const FeatureSet left = part(whole, 0, 150), middle = part(whole, 90, 200), right = part(whole, 150, 288);
+    const FeatureSet left = part(whole, 0, 150), middle = part(whole, 90, 200),
+                     right = part(whole, 150, 288);
     ASSERT_LT(matchScore(left, right), kDefaultMatchThreshold);
     ASSERT_GE(matchScore(middle, right), kDefaultMatchThreshold);
     const ConsolidationResult r = consolidate({left, middle, left, right});
@@ -59,7 +60,8 @@ TEST(Consolidate, FailsWhenAPressIsOfAnotherFinger) {
         std::vector<const char*> names;
         int failed;
     };
-    const Case cases[] = {{{"101_1", "101_2", "102_1"}, 2}, {{"103_1", "101_1", "101_2", "101_4"}, 0}};
+    const Case cases[] = {{{"101_1", "101_2", "102_1"}, 2},
+                          {{"103_1", "101_1", "101_2", "101_4"}, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.names.front());
         std::vector<FeatureSet> presses;

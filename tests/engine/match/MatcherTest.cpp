@@ -13,7 +13,7 @@ using lumo::engine::testing::features;
 
 namespace {
 
-constexpr float kGenuineFloor = 1.5f * kDefaultMatchThreshold;  // genuine pairs: well above
+constexpr float kGenuineFloor = 1.5f * kDefaultMatchThreshold;     // genuine pairs: well above
 constexpr float kImpostorCeiling = 0.5f * kDefaultMatchThreshold;  // impostors: well below
 
 struct Pair {
@@ -25,8 +25,8 @@ struct Pair {
 }  // namespace
 
 TEST(Matcher, GenuinePairsScoreWellAboveTheThreshold) {
-    const Pair pairs[] = {{"square", "102_1", "102_3"}, {"tall", "101_1", "101_4"},
-                          {"tall", "102_2", "102_4"}};
+    const Pair pairs[] = {
+        {"square", "102_1", "102_3"}, {"tall", "101_1", "101_4"}, {"tall", "102_2", "102_4"}};
     for (const Pair& p : pairs) {
         SCOPED_TRACE(std::string(p.set) + " " + p.a + " " + p.b);
         EXPECT_GT(matchScore(features(p.set, p.a), features(p.set, p.b)), kGenuineFloor);
@@ -34,8 +34,10 @@ TEST(Matcher, GenuinePairsScoreWellAboveTheThreshold) {
 }
 
 TEST(Matcher, ImpostorPairsScoreWellBelowTheThreshold) {
-    const Pair pairs[] = {{"square", "101_1", "102_1"}, {"square", "103_1", "104_1"},
-                          {"tall", "101_1", "104_1"}, {"tall", "102_1", "104_1"}};
+    const Pair pairs[] = {{"square", "101_1", "102_1"},
+                          {"square", "103_1", "104_1"},
+                          {"tall", "101_1", "104_1"},
+                          {"tall", "102_1", "104_1"}};
     for (const Pair& p : pairs) {
         SCOPED_TRACE(std::string(p.set) + " " + p.a + " " + p.b);
         EXPECT_LT(matchScore(features(p.set, p.a), features(p.set, p.b)), kImpostorCeiling);
@@ -52,9 +54,11 @@ TEST(Matcher, MatchesRotatedImages) {
         EXPECT_GT(r.score, kGenuineFloor);
         // The fitted motion turns the probe back by the quarter turns (plus the small turn
         // between the two presses, ~24 degrees for this pair).
-        const float unturned = std::fmod(r.rotation - turns * std::numbers::pi_v<float> / 2 + 4 * std::numbers::pi_v<float>,
-                                         2 * std::numbers::pi_v<float>);
-        const float plain = Matcher{MatchTemplate(features("tall", "101_1"))}.matchDetailed(other).rotation;
+        const float unturned = std::fmod(
+            r.rotation - turns * std::numbers::pi_v<float> / 2 + 4 * std::numbers::pi_v<float>,
+            2 * std::numbers::pi_v<float>);
+        const float plain =
+            Matcher{MatchTemplate(features("tall", "101_1"))}.matchDetailed(other).rotation;
         float d = std::fabs(unturned - plain);
         d = std::min(d, 2 * std::numbers::pi_v<float> - d);
         EXPECT_LT(d, 0.2f);
@@ -114,8 +118,11 @@ TEST(Matcher, PairedMinutiaeAgreeWithOneRigidMotion) {
 TEST(Matcher, SingleComparisonsDoNotDependOnTheOrder) {
     // A Matcher alone scores these pairs differently with probe and candidate swapped;
     // matchScore() takes the same probe either way.
-    const Pair pairs[] = {{"square", "101_1", "101_3"}, {"tall", "103_1", "103_6"}, {"tall", "101_1", "104_1"},
-                          {"square", "103_2", "107_4"}, {"tall", "101_4", "101_4"}};
+    const Pair pairs[] = {{"square", "101_1", "101_3"},
+                          {"tall", "103_1", "103_6"},
+                          {"tall", "101_1", "104_1"},
+                          {"square", "103_2", "107_4"},
+                          {"tall", "101_4", "101_4"}};
     int swappedDiffers = 0;
     for (const Pair& p : pairs) {
         SCOPED_TRACE(std::string(p.set) + " " + p.a + " " + p.b);
@@ -127,7 +134,8 @@ TEST(Matcher, SingleComparisonsDoNotDependOnTheOrder) {
         const FeatureSet& candidate = comparesAsProbe(a, b) ? b : a;
         EXPECT_LE(probe.minutiae.size(), candidate.minutiae.size());
         EXPECT_EQ(matchScore(a, b), Matcher{MatchTemplate(probe)}.match(MatchTemplate(candidate)));
-        swappedDiffers += Matcher{MatchTemplate(a)}.match(MatchTemplate(b)) != Matcher{MatchTemplate(b)}.match(MatchTemplate(a));
+        swappedDiffers += Matcher{MatchTemplate(a)}.match(MatchTemplate(b)) !=
+                          Matcher{MatchTemplate(b)}.match(MatchTemplate(a));
     }
     EXPECT_GT(swappedDiffers, 0);  // else these pairs would not show the order mattering
 }

@@ -25,10 +25,12 @@ inline const FeatureSet& features(const std::string& set, const std::string& nam
 inline GrayImage rotated(const GrayImage& in, int quarterTurns) {
     GrayImage out = in;
     for (int t = 0; t < quarterTurns % 4; ++t) {
-        GrayImage next{out.height, out.width, out.resolution, std::vector<std::uint8_t>(out.pixels.size())};
+        GrayImage next{out.height, out.width, out.resolution,
+                       std::vector<std::uint8_t>(out.pixels.size())};
         for (int y = 0; y < out.height; ++y)
             for (int x = 0; x < out.width; ++x)
-                next.pixels[static_cast<std::size_t>(x) * next.width + (out.height - 1 - y)] = out.at(x, y);
+                next.pixels[static_cast<std::size_t>(x) * next.width + (out.height - 1 - y)] =
+                    out.at(x, y);
         out = std::move(next);
     }
     return out;

@@ -1,5 +1,3 @@
-#include "engine/match/Index.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +6,7 @@
 #include <set>
 #include <thread>
 
+#include "engine/match/Index.h"
 #include "engine/match/Matcher.h"
 #include "engine/synth/SyntheticFeatures.h"
 
@@ -20,19 +19,18 @@ using synth::SyntheticFeatures;
 // The image size carries the finger's number (the pre-filter never looks at it), so that the
 // oracle scorer below knows the truth and the tests check the index's own work: voting,
 // ranking, removal and selection, independent of the matcher's calibration.
-FeatureSet tagged(FeatureSet f, int finger)
-{
+FeatureSet tagged(FeatureSet f, int finger) {
     f.width = 1000 + finger % 1000;
     f.height = 1000 + finger / 1000;
     return f;
 }
-FeatureSet enrolled(int finger)
-{
-    return tagged(SyntheticFeatures::impression(SyntheticFeatures::finger(1000 + finger), 1), finger);
+FeatureSet enrolled(int finger) {
+    return tagged(SyntheticFeatures::impression(SyntheticFeatures::finger(1000 + finger), 1),
+                  finger);
 }
-FeatureSet probeOf(int finger, int press = 2)
-{
-    return tagged(SyntheticFeatures::impression(SyntheticFeatures::finger(1000 + finger), static_cast<std::uint64_t>(press)),
+FeatureSet probeOf(int finger, int press = 2) {
+    return tagged(SyntheticFeatures::impression(SyntheticFeatures::finger(1000 + finger),
+                                                static_cast<std::uint64_t>(press)),
                   finger);
 }
 
@@ -40,18 +38,19 @@ class OracleScorer : public IndexScorer {
 public:
     explicit OracleScorer(float genuineScore = 100.0f) : m_genuine(genuineScore) {}
     MatchTemplate prepare(const FeatureSet& stored) const override { return MatchTemplate(stored); }
-    std::unique_ptr<Session> begin(const FeatureSet& probe) const override
-    {
+    std::unique_ptr<Session> begin(const FeatureSet& probe) const override {
         return std::make_unique<OracleSession>(probe, m_genuine);
     }
 
 private:
     class OracleSession : public Session {
     public:
-        OracleSession(const FeatureSet& probe, float genuine) : m_probe(probe), m_genuine(genuine) {}
-        float score(const MatchTemplate& c) override
-        {
-            return c.features().width == m_probe.width && c.features().height == m_probe.height ? m_genuine : 1.0f;
+        OracleSession(const FeatureSet& probe, float genuine)
+            : m_probe(probe), m_genuine(genuine) {}
+        float score(const MatchTemplate& c) override {
+            return c.features().width == m_probe.width && c.features().height == m_probe.height
+                       ? m_genuine
+                       : 1.0f;
         }
 
     private:
@@ -65,13 +64,11 @@ Index makeIndex(IndexParams params = {}) { return Index(params, std::make_shared
 
 class IndexWithGallery : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         s_index = new Index(IndexParams{}, std::make_shared<OracleScorer>());
         for (int f = 0; f < kFingers; ++f) s_index->add(f, enrolled(f));
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete s_index;
         s_index = nullptr;
     }
@@ -80,8 +77,7 @@ protected:
 };
 Index* IndexWithGallery::s_index = nullptr;
 
-TEST(Index, EmptyIndexFindsNothing)
-{
+TEST(Index, EmptyIndexFindsNothing) {
     Index index;
     const IdentifyResult r = index.identify(probeOf(1), kDefaultMatchThreshold);
     EXPECT_EQ(r.id, -1);
@@ -90,8 +86,7 @@ TEST(Index, EmptyIndexFindsNothing)
     EXPECT_FALSE(index.remove(3));
 }
 
-TEST_F(IndexWithGallery, FindsTheRightFingerAmongAThousand)
-{
+TEST_F(IndexWithGallery, FindsTheRightFingerAmongAThousand) {
     ASSERT_EQ(s_index->size(), static_cast<std::size_t>(kFingers));
     int found = 0;
     for (int f = 3; f < kFingers; f += 50) {
@@ -105,8 +100,7 @@ TEST_F(IndexWithGallery, FindsTheRightFingerAmongAThousand)
     EXPECT_GE(found, 19);
 }
 
-TEST_F(IndexWithGallery, PreFilterRanksTheRightFingerHigh)
-{
+TEST_F(IndexWithGallery, PreFilterRanksTheRightFingerHigh) {
     int top = 0;
     for (int f = 0; f < 1000; f += 50) {
         const std::vector<int> ranked = s_index->rank(probeOf(f, 3), 50);
@@ -115,8 +109,7 @@ TEST_F(IndexWithGallery, PreFilterRanksTheRightFingerHigh)
     EXPECT_GE(top, 19);
 }
 
-TEST_F(IndexWithGallery, UnknownFingersAreNotMatched)
-{
+TEST_F(IndexWithGallery, UnknownFingersAreNotMatched) {
     for (int f = 5000; f < 5005; ++f) {
         SCOPED_TRACE(f);
         const IdentifyResult r = s_index->identify(probeOf(f), kDefaultMatchThreshold);
@@ -128,8 +121,7 @@ TEST_F(IndexWithGallery, UnknownFingersAreNotMatched)
 // The engine's own matcher behind the index finds genuine presses among a thousand prints.
 // A score that settles an identification among a few prints does not among thousands, where
 // strangers' presses reach it too often; the caller's threshold stays the floor.
-TEST(Index, TheScoreToReachRisesWithTheNumberOfStoredPrints)
-{
+TEST(Index, TheScoreToReachRisesWithTheNumberOfStoredPrints) {
     Index index(IndexParams{}, std::make_shared<OracleScorer>(14.0f));
     EXPECT_EQ(index.threshold(10.0f), 10.0f);
     std::vector<float> thresholds;
@@ -141,7 +133,8 @@ TEST(Index, TheScoreToReachRisesWithTheNumberOfStoredPrints)
             EXPECT_EQ(few.id, 3);
             EXPECT_EQ(few.score, 14.0f);
         }
-        if (f + 1 == 10 || f + 1 == 100 || f + 1 == 1000) thresholds.push_back(index.threshold(10.0f));
+        if (f + 1 == 10 || f + 1 == 100 || f + 1 == 1000)
+            thresholds.push_back(index.threshold(10.0f));
     }
     thresholds.push_back(index.threshold(10.0f));
     EXPECT_TRUE(std::is_sorted(thresholds.begin(), thresholds.end()));
@@ -155,23 +148,23 @@ TEST(Index, TheScoreToReachRisesWithTheNumberOfStoredPrints)
     EXPECT_EQ(index.identify(probeOf(3), index.threshold(10.0f)).id, 3);
 }
 
-TEST(Index, WithTheEngineMatcherFindsGenuinePresses)
-{
+TEST(Index, WithTheEngineMatcherFindsGenuinePresses) {
     IndexParams params;
     params.candidates = 100;
     Index index(params);
-    for (int f = 0; f < 1000; ++f) index.add(f, SyntheticFeatures::impression(SyntheticFeatures::finger(1000 + f), 1));
+    for (int f = 0; f < 1000; ++f)
+        index.add(f, SyntheticFeatures::impression(SyntheticFeatures::finger(1000 + f), 1));
     int found = 0;
     for (int f = 11; f < 1000; f += 200) {
-        const IdentifyResult r = index.identify(SyntheticFeatures::impression(SyntheticFeatures::finger(1000 + f), 2),
-                                                kDefaultMatchThreshold);
+        const IdentifyResult r =
+            index.identify(SyntheticFeatures::impression(SyntheticFeatures::finger(1000 + f), 2),
+                           kDefaultMatchThreshold);
         found += r.id == f;
     }
     EXPECT_GE(found, 4);
 }
 
-TEST(Index, RemovedIdIsNeverReturned)
-{
+TEST(Index, RemovedIdIsNeverReturned) {
     Index index = makeIndex();
     for (int f = 0; f < 100; ++f) index.add(f, enrolled(f));
     ASSERT_EQ(index.identify(probeOf(42), kDefaultMatchThreshold).id, 42);
@@ -179,15 +172,15 @@ TEST(Index, RemovedIdIsNeverReturned)
     EXPECT_FALSE(index.remove(42));
     EXPECT_FALSE(index.contains(42));
     EXPECT_EQ(index.size(), 99u);
-    for (int press = 2; press <= 4; ++press) EXPECT_NE(index.identify(probeOf(42, press), 0.0f).id, 42);
+    for (int press = 2; press <= 4; ++press)
+        EXPECT_NE(index.identify(probeOf(42, press), 0.0f).id, 42);
     // The same print under a new id is found under that id only.
     index.add(4200, enrolled(42));
     EXPECT_EQ(index.size(), 100u);
     EXPECT_EQ(index.identify(probeOf(42), kDefaultMatchThreshold).id, 4200);
 }
 
-TEST(Index, AddingAnExistingIdReplacesIt)
-{
+TEST(Index, AddingAnExistingIdReplacesIt) {
     Index index = makeIndex();
     EXPECT_FALSE(index.add(7, enrolled(1)));
     EXPECT_TRUE(index.add(7, enrolled(2)));
@@ -196,8 +189,7 @@ TEST(Index, AddingAnExistingIdReplacesIt)
     EXPECT_EQ(index.identify(probeOf(1), kDefaultMatchThreshold).id, -1);
 }
 
-TEST(Index, ManyRemovalsKeepTheRestFindable)
-{
+TEST(Index, ManyRemovalsKeepTheRestFindable) {
     Index index = makeIndex();
     for (int f = 0; f < 2400; ++f) index.add(f, enrolled(f));
     for (int f = 0; f < 2400; ++f)
@@ -207,11 +199,11 @@ TEST(Index, ManyRemovalsKeepTheRestFindable)
         SCOPED_TRACE(f);
         EXPECT_EQ(index.identify(probeOf(f), kDefaultMatchThreshold).id, f);
     }
-    for (int f : {1, 2, 1501, 2398}) EXPECT_EQ(index.identify(probeOf(f), kDefaultMatchThreshold).id, -1);
+    for (int f : {1, 2, 1501, 2398})
+        EXPECT_EQ(index.identify(probeOf(f), kDefaultMatchThreshold).id, -1);
 }
 
-TEST(Index, RejectsFeatureSetsItCannotHold)
-{
+TEST(Index, RejectsFeatureSetsItCannotHold) {
     Index index;
     FeatureSet f = enrolled(1);
     f.minutiae[0].x = -3;
@@ -229,8 +221,7 @@ public:
     class ScriptedSession : public Session {
     public:
         explicit ScriptedSession(const ScriptedScorer& owner) : m_owner(owner) {}
-        float score(const MatchTemplate& c) override
-        {
+        float score(const MatchTemplate& c) override {
             ++m_owner.scored;
             const std::vector<Minutia>& m = c.features().minutiae;
             return !m.empty() && m[0].x == 200 ? 50.0f : 1.0f;
@@ -239,13 +230,11 @@ public:
     private:
         const ScriptedScorer& m_owner;
     };
-    MatchTemplate prepare(const FeatureSet& stored) const override
-    {
+    MatchTemplate prepare(const FeatureSet& stored) const override {
         ++prepared;
         return MatchTemplate(stored);
     }
-    std::unique_ptr<Session> begin(const FeatureSet&) const override
-    {
+    std::unique_ptr<Session> begin(const FeatureSet&) const override {
         std::lock_guard lock(m_lock);
         ++sessions;
         threads.insert(std::this_thread::get_id());
@@ -258,8 +247,7 @@ public:
     mutable std::atomic<int> prepared{0};
 };
 
-TEST(Index, BestScoreAboveTheThresholdWinsOnTwoThreads)
-{
+TEST(Index, BestScoreAboveTheThresholdWinsOnTwoThreads) {
     auto scorer = std::make_shared<ScriptedScorer>();
     IndexParams params;
     params.candidates = 40;
@@ -291,11 +279,11 @@ TEST(Index, BestScoreAboveTheThresholdWinsOnTwoThreads)
 // pre-filter ranks, the first of them on a tie, on one thread as on two, for genuine presses and
 // unknown fingers, also after prints were replaced and removed (their stored minutiae must
 // follow the ids).
-TEST(Index, AnswersExactlyAsTheMatcherOverItsCandidates)
-{
+TEST(Index, AnswersExactlyAsTheMatcherOverItsCandidates) {
     constexpr int kFingers = 300;
     std::vector<FeatureSet> gallery;
-    for (int f = 0; f < kFingers; ++f) gallery.push_back(SyntheticFeatures::impression(SyntheticFeatures::finger(7000 + f), 1));
+    for (int f = 0; f < kFingers; ++f)
+        gallery.push_back(SyntheticFeatures::impression(SyntheticFeatures::finger(7000 + f), 1));
     IndexParams one, two;
     one.threads = 1;
     one.candidates = two.candidates = 60;
@@ -306,19 +294,22 @@ TEST(Index, AnswersExactlyAsTheMatcherOverItsCandidates)
         for (int f = 0; f < 10; ++f) index->add(f, gallery[static_cast<std::size_t>(9 - f)]);
         for (int f = 290; f < kFingers; ++f) index->remove(f);
     }
-    auto storedOf = [&](int id) -> const FeatureSet& { return gallery[static_cast<std::size_t>(id < 10 ? 9 - id : id)]; };
+    auto storedOf = [&](int id) -> const FeatureSet& {
+        return gallery[static_cast<std::size_t>(id < 10 ? 9 - id : id)];
+    };
 
     struct Case {
         std::uint64_t fingerSeed;
         int expected;  // id of the genuine print, -1 for a finger that is not stored
     };
-    const Case cases[] = {{7000 + 3, 6}, {7000 + 42, 42}, {7000 + 123, 123}, {7000 + 289, 289},
-                          {7000 + 295, -1}, {9100, -1}, {9101, -1}};
+    const Case cases[] = {{7000 + 3, 6},    {7000 + 42, 42}, {7000 + 123, 123}, {7000 + 289, 289},
+                          {7000 + 295, -1}, {9100, -1},      {9101, -1}};
     // Both sides of the threshold occur: genuine prints scoring best but too low are refused.
     int genuineBest = 0, genuineAccepted = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fingerSeed);
-        const FeatureSet probe = SyntheticFeatures::impression(SyntheticFeatures::finger(c.fingerSeed), 2);
+        const FeatureSet probe =
+            SyntheticFeatures::impression(SyntheticFeatures::finger(c.fingerSeed), 2);
         const std::vector<int> ranked = pair.rank(probe, static_cast<std::size_t>(two.candidates));
         ASSERT_EQ(single.rank(probe, static_cast<std::size_t>(one.candidates)), ranked);
         Matcher matcher{MatchTemplate(probe)};
@@ -354,8 +345,7 @@ TEST(Index, AnswersExactlyAsTheMatcherOverItsCandidates)
 
 // Removing or replacing a print gives its minutiae back at once (the pre-filter's postings of
 // dead entries wait for the next compaction).
-TEST(Index, RemovedAndReplacedPrintsReleaseTheirMinutiae)
-{
+TEST(Index, RemovedAndReplacedPrintsReleaseTheirMinutiae) {
     // What a stored minutia takes at the least: two positions, a direction, type and quality.
     constexpr std::size_t kMinutiaBytes = 10;
     Index distinct, replaced;

@@ -1,5 +1,3 @@
-#include "engine/synth/Impression.h"
-
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -8,12 +6,12 @@
 #include <cmath>
 
 #include "engine/synth/GroundTruthJson.h"
+#include "engine/synth/Impression.h"
 
 namespace lumo::engine::synth {
 namespace {
 
-const MasterFingerprint& master()
-{
+const MasterFingerprint& master() {
     static const MasterFingerprint m = [] {
         MasterParameters p;
         p.width = 256;
@@ -23,8 +21,7 @@ const MasterFingerprint& master()
     return m;
 }
 
-TEST(Impression, SizeResolutionAndDeterminism)
-{
+TEST(Impression, SizeResolutionAndDeterminism) {
     const Impression a = Impression::take(master(), 5);
     const Impression b = Impression::take(master(), 5);
     const Impression c = Impression::take(master(), 6);
@@ -40,8 +37,7 @@ TEST(Impression, SizeResolutionAndDeterminism)
 
 // Every listed minutia lies inside the image and on the print: its neighbourhood shows ridges
 // (dark and light pixels), not the blank sensor around the finger.
-TEST(Impression, GroundTruthLiesOnThePrint)
-{
+TEST(Impression, GroundTruthLiesOnThePrint) {
     int listed = 0;
     for (std::uint64_t seed = 1; seed <= 6; ++seed) {
         SCOPED_TRACE(seed);
@@ -69,8 +65,7 @@ TEST(Impression, GroundTruthLiesOnThePrint)
 
 // The same master minutia appears in two impressions at places that the two placements explain:
 // listed minutiae move together, as a rigid turn and shift plus a little stretch.
-TEST(Impression, GroundTruthFollowsThePlacement)
-{
+TEST(Impression, GroundTruthFollowsThePlacement) {
     const Impression a = Impression::take(master(), 21);
     const Impression b = Impression::take(master(), 22);
     int paired = 0;
@@ -78,7 +73,8 @@ TEST(Impression, GroundTruthFollowsThePlacement)
         for (const Minutia& mb : b.minutiae.minutiae) {
             // Undo each placement's turn and shift about the finger centre and compare.
             auto back = [&](const Impression& i, const Minutia& m, double& x, double& y) {
-                const double cx = master().model().centreX() + i.shiftX, cy = master().model().centreY() + i.shiftY;
+                const double cx = master().model().centreX() + i.shiftX,
+                             cy = master().model().centreY() + i.shiftY;
                 const double c = std::cos(i.rotation), s = std::sin(i.rotation);
                 x = master().model().centreX() + c * (m.x - cx) - s * (m.y - cy);
                 y = master().model().centreY() + s * (m.x - cx) + c * (m.y - cy);
@@ -92,8 +88,7 @@ TEST(Impression, GroundTruthFollowsThePlacement)
     EXPECT_GE(paired, static_cast<int>(fewer) / 2);
 }
 
-TEST(GroundTruthJson, ListsEveryMinutia)
-{
+TEST(GroundTruthJson, ListsEveryMinutia) {
     const Impression imp = Impression::take(master(), 3);
     const std::string json = groundTruthJson(imp, "4_3.png", 4, 3, master().model().fingerClass());
     QJsonParseError error;

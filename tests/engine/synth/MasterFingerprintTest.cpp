@@ -1,23 +1,20 @@
-#include "engine/synth/MasterFingerprint.h"
-
 #include <gtest/gtest.h>
 
+#include "engine/synth/MasterFingerprint.h"
 #include "engine/synth/RidgeMinutiae.h"
 #include "engine/synth/SynthRandom.h"
 
 namespace lumo::engine::synth {
 namespace {
 
-MasterParameters small()
-{
+MasterParameters small() {
     MasterParameters p;
     p.width = 240;
     p.height = 300;
     return p;
 }
 
-TEST(SynthRandom, SameSeedSameStreamAndIndependentSubstreams)
-{
+TEST(SynthRandom, SameSeedSameStreamAndIndependentSubstreams) {
     SynthRandom a(42), b(42), c(43);
     for (int i = 0; i < 100; ++i) {
         const auto va = a.next();
@@ -35,8 +32,7 @@ TEST(SynthRandom, SameSeedSameStreamAndIndependentSubstreams)
     }
 }
 
-TEST(MasterFingerprint, SameSeedGivesTheSameFinger)
-{
+TEST(MasterFingerprint, SameSeedGivesTheSameFinger) {
     const auto a = MasterFingerprint::generate(11, small());
     const auto b = MasterFingerprint::generate(11, small());
     const auto c = MasterFingerprint::generate(12, small());
@@ -49,8 +45,7 @@ TEST(MasterFingerprint, SameSeedGivesTheSameFinger)
     EXPECT_NE(a.ridges(), c.ridges());
 }
 
-TEST(MasterFingerprint, RidgesAndMinutiaeArePlausible)
-{
+TEST(MasterFingerprint, RidgesAndMinutiaeArePlausible) {
     for (std::uint64_t seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
         const auto f = MasterFingerprint::generate(seed, small());
@@ -82,14 +77,14 @@ TEST(MasterFingerprint, RidgesAndMinutiaeArePlausible)
 
 // Hand-made ridges: one horizontal ridge that ends, and one that forks, so that positions and
 // directions of the ground truth are known exactly.
-TEST(RidgeMinutiae, FindsEndAndForkWithTheirDirections)
-{
+TEST(RidgeMinutiae, FindsEndAndForkWithTheirDirections) {
     const int w = 80, h = 60;
     std::vector<float> ridges(w * h, -1.0f);
     auto set = [&](int x, int y) { ridges[y * w + x] = 1.0f; };
     for (int x = 10; x < 40; ++x)  // ending at x = 39, ridge body to its left
         for (int y = 14; y <= 16; ++y) set(x, y);
-    for (int x = 10; x < 70; ++x)  // stem from the right, forking at x = 40 into two branches to the left
+    for (int x = 10; x < 70;
+         ++x)  // stem from the right, forking at x = 40 into two branches to the left
         for (int y = 39; y <= 41; ++y)
             if (x >= 40) set(x, y);
     for (int i = 0; i < 25; ++i)
@@ -99,12 +94,16 @@ TEST(RidgeMinutiae, FindsEndAndForkWithTheirDirections)
         }
     MasterParameters params;
     params.edgeMargin = 0;
-    const FeatureSet f = ridgeMinutiae(ridges, w, h, [](double, double) { return 1.0; }, params);
+    const FeatureSet f = ridgeMinutiae(
+        ridges, w, h, [](double, double) { return 1.0; }, params);
     const Minutia* end = nullptr;
     const Minutia* fork = nullptr;
     for (const Minutia& m : f.minutiae) {
-        if (m.type == MinutiaType::Ending && std::abs(m.x - 39) <= 2 && std::abs(m.y - 15) <= 2) end = &m;
-        if (m.type == MinutiaType::Bifurcation && std::abs(m.x - 40) <= 3 && std::abs(m.y - 40) <= 2) fork = &m;
+        if (m.type == MinutiaType::Ending && std::abs(m.x - 39) <= 2 && std::abs(m.y - 15) <= 2)
+            end = &m;
+        if (m.type == MinutiaType::Bifurcation && std::abs(m.x - 40) <= 3 &&
+            std::abs(m.y - 40) <= 2)
+            fork = &m;
     }
     ASSERT_NE(end, nullptr);
     ASSERT_NE(fork, nullptr);

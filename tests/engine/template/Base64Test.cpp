@@ -1,10 +1,9 @@
-#include "engine/template/Base64.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "engine/template/Base64.h"
 #include "engine/template/Crc32.h"
 #include "engine/template/TemplateError.h"
 
@@ -14,13 +13,17 @@ namespace {
 std::vector<std::uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
 
 // Test vectors of RFC 4648, section 10.
-TEST(Base64, Rfc4648Vectors)
-{
+TEST(Base64, Rfc4648Vectors) {
     const struct {
         const char* plain;
         const char* encoded;
-    } cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},        {"foo", "Zm9v"},
-                 {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+    } cases[] = {{"", ""},
+                 {"f", "Zg=="},
+                 {"fo", "Zm8="},
+                 {"foo", "Zm9v"},
+                 {"foob", "Zm9vYg=="},
+                 {"fooba", "Zm9vYmE="},
+                 {"foobar", "Zm9vYmFy"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.plain);
         EXPECT_EQ(base64Encode(bytesOf(c.plain)), c.encoded);
@@ -28,8 +31,7 @@ TEST(Base64, Rfc4648Vectors)
     }
 }
 
-TEST(Base64, AllByteValuesRoundTrip)
-{
+TEST(Base64, AllByteValuesRoundTrip) {
     std::vector<std::uint8_t> all;
     for (int i = 0; i < 256; ++i) all.push_back(static_cast<std::uint8_t>(i));
     for (std::size_t n = 0; n <= all.size(); n += 37) {
@@ -38,13 +40,11 @@ TEST(Base64, AllByteValuesRoundTrip)
     }
 }
 
-TEST(Base64, WhiteSpaceIsIgnored)
-{
+TEST(Base64, WhiteSpaceIsIgnored) {
     EXPECT_EQ(base64Decode("  Zm9v\r\nYmFy \t\n"), bytesOf("foobar"));
 }
 
-TEST(Base64, MalformedTextIsRejected)
-{
+TEST(Base64, MalformedTextIsRejected) {
     const char* cases[] = {
         "Zm9",       // length not a multiple of four
         "Zm9vY",     // same
@@ -63,8 +63,7 @@ TEST(Base64, MalformedTextIsRejected)
 }
 
 // The standard check value of CRC-32.
-TEST(Crc32, CheckValue)
-{
+TEST(Crc32, CheckValue) {
     EXPECT_EQ(crc32(bytesOf("123456789")), 0xCBF43926u);
     EXPECT_EQ(crc32(bytesOf("6789"), crc32(bytesOf("12345"))), 0xCBF43926u);
     EXPECT_EQ(crc32({}), 0u);

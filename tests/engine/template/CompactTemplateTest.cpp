@@ -1,5 +1,3 @@
-#include "engine/template/CompactTemplate.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +5,7 @@
 #include <random>
 
 #include "SampleFeatures.h"
+#include "engine/template/CompactTemplate.h"
 #include "engine/template/Crc32.h"
 #include "engine/template/TemplateCodec.h"
 #include "engine/template/TemplateError.h"
@@ -20,15 +19,13 @@ namespace {
 using test::angleDistance;
 using test::sampleFeatures;
 
-Template sampleTemplate(TemplateGeneration generation, int count = 40)
-{
+Template sampleTemplate(TemplateGeneration generation, int count = 40) {
     return Template{generation, sampleFeatures(count)};
 }
 
 // Each minutia of `original` appears in `compact` with its position and type, its direction
 // within half a 1/256 turn and its quality within half a 1/15 step.
-void expectCompactCopy(const FeatureSet& original, const FeatureSet& compact, bool withQuality)
-{
+void expectCompactCopy(const FeatureSet& original, const FeatureSet& compact, bool withQuality) {
     ASSERT_EQ(original.minutiae.size(), compact.minutiae.size());
     std::vector<bool> used(compact.minutiae.size());
     for (const Minutia& m : original.minutiae) {
@@ -46,8 +43,7 @@ void expectCompactCopy(const FeatureSet& original, const FeatureSet& compact, bo
 
 // The compact form of a generation-9 template coded with Rice parameter `k` and the minutiae in
 // the given order (the encoder's own choice is the shortest k and the minutiae by y, then x).
-std::vector<std::uint8_t> codedWith(const FeatureSet& f, const std::vector<Minutia>& order, int k)
-{
+std::vector<std::uint8_t> codedWith(const FeatureSet& f, const std::vector<Minutia>& order, int k) {
     internal::BitWriter bits;
     bits.put(static_cast<std::uint32_t>(f.width), 12);
     bits.put(static_cast<std::uint32_t>(f.height), 12);
@@ -64,8 +60,8 @@ std::vector<std::uint8_t> codedWith(const FeatureSet& f, const std::vector<Minut
         bits.put(internal::angleToUnits(m.angle, 256), 8);
         bits.put(static_cast<std::uint32_t>(m.type), 2);
     }
-    std::vector<std::uint8_t> bytes = {'L', 'Z', CompactTemplate::kFormatVersion, 9, 0, 0, 0, 0, 0,
-                                       0};
+    std::vector<std::uint8_t> bytes = {'L', 'Z', CompactTemplate::kFormatVersion, 9, 0, 0, 0, 0,
+                                       0,   0};
     bytes.insert(bytes.end(), bits.bytes().begin(), bits.bytes().end());
     bytes[4] = static_cast<std::uint8_t>(bytes.size());
     bytes[5] = static_cast<std::uint8_t>(bytes.size() >> 8);
@@ -75,8 +71,7 @@ std::vector<std::uint8_t> codedWith(const FeatureSet& f, const std::vector<Minut
     return bytes;
 }
 
-TEST(CompactTemplate, RoundTripKeepsMinutiaeWithinQuantisation)
-{
+TEST(CompactTemplate, RoundTripKeepsMinutiaeWithinQuantisation) {
     for (auto generation : {TemplateGeneration::Gen9, TemplateGeneration::Gen10}) {
         SCOPED_TRACE(static_cast<int>(generation));
         const Template t = sampleTemplate(generation);
@@ -93,8 +88,7 @@ TEST(CompactTemplate, RoundTripKeepsMinutiaeWithinQuantisation)
     }
 }
 
-TEST(CompactTemplate, CardFormFitsAndKeepsTheBestMinutiae)
-{
+TEST(CompactTemplate, CardFormFitsAndKeepsTheBestMinutiae) {
     const Template t = sampleTemplate(TemplateGeneration::Gen10, 300);
     ASSERT_GT(CompactTemplate::encode(t).size(), kMaxCardTemplateBytes);
     const auto card = CompactTemplate::encodeForCard(t);
@@ -111,19 +105,17 @@ TEST(CompactTemplate, CardFormFitsAndKeepsTheBestMinutiae)
     for (const Minutia& m : back.features.minutiae) EXPECT_GE(m.quality + 4, cutoff);
 }
 
-TEST(CompactTemplate, SmallTemplateIsCardFormUnchanged)
-{
+TEST(CompactTemplate, SmallTemplateIsCardFormUnchanged) {
     const Template t = sampleTemplate(TemplateGeneration::Gen9);
     EXPECT_EQ(CompactTemplate::encodeForCard(t), CompactTemplate::encode(t));
 }
 
-TEST(CompactTemplate, BudgetBelowTheHeaderIsRefused)
-{
-    EXPECT_THROW(CompactTemplate::encode(sampleTemplate(TemplateGeneration::Gen10), 12), TemplateError);
+TEST(CompactTemplate, BudgetBelowTheHeaderIsRefused) {
+    EXPECT_THROW(CompactTemplate::encode(sampleTemplate(TemplateGeneration::Gen10), 12),
+                 TemplateError);
 }
 
-TEST(CompactTemplate, MinutiaeOnTheImageEdgesRoundTrip)
-{
+TEST(CompactTemplate, MinutiaeOnTheImageEdgesRoundTrip) {
     Template t;
     t.features.width = 2048;
     t.features.height = 2048;
@@ -135,8 +127,7 @@ TEST(CompactTemplate, MinutiaeOnTheImageEdgesRoundTrip)
     expectCompactCopy(t.features, back.features, true);
 }
 
-TEST(CompactTemplate, OnlyTheEncodersOwnCodingReads)
-{
+TEST(CompactTemplate, OnlyTheEncodersOwnCodingReads) {
     // Two minutiae share a row, and the steps 0, 0, 5 cost the same bits with k = 0 and k = 1:
     // the encoder takes the first shortest k. Any other coding of these minutiae is refused, so
     // a template that reads always encodes back to exactly its bytes.
@@ -167,8 +158,7 @@ TEST(CompactTemplate, OnlyTheEncodersOwnCodingReads)
     }
 }
 
-TEST(CompactTemplate, EveryTruncationAndBitFlipIsRejected)
-{
+TEST(CompactTemplate, EveryTruncationAndBitFlipIsRejected) {
     const auto bytes = CompactTemplate::encode(sampleTemplate(TemplateGeneration::Gen10));
     for (std::size_t n = 0; n < bytes.size(); ++n) {
         SCOPED_TRACE(n);
@@ -182,13 +172,13 @@ TEST(CompactTemplate, EveryTruncationAndBitFlipIsRejected)
     }
 }
 
-TEST(CompactTemplate, RandomBytesWithAValidHeaderAreRejected)
-{
+TEST(CompactTemplate, RandomBytesWithAValidHeaderAreRejected) {
     // Random bit streams behind a correct header and checksum reach the bit-level checks.
     std::mt19937 rng(5);
     int rejected = 0;
     for (int i = 0; i < 3000; ++i) {
-        std::vector<std::uint8_t> bytes = {'L', 'Z', 1, static_cast<std::uint8_t>(i % 2 ? 9 : 10), 0, 0, 0, 0, 0, 0};
+        std::vector<std::uint8_t> bytes = {
+            'L', 'Z', 1, static_cast<std::uint8_t>(i % 2 ? 9 : 10), 0, 0, 0, 0, 0, 0};
         const std::size_t body = 4 + rng() % 120;
         for (std::size_t k = 0; k < body; ++k) bytes.push_back(static_cast<std::uint8_t>(rng()));
         bytes[4] = static_cast<std::uint8_t>(bytes.size());

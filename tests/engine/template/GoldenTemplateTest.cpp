@@ -20,27 +20,24 @@ namespace {
 
 const std::string kDir = std::string(LUMO_SOURCE_DIR) + "/tests/data/templates/";
 
-std::vector<std::uint8_t> readFile(const std::string& name)
-{
+std::vector<std::uint8_t> readFile(const std::string& name) {
     std::ifstream in(kDir + name, std::ios::binary);
     EXPECT_TRUE(in) << "missing golden file " << name;
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::string readText(const std::string& name)
-{
+std::string readText(const std::string& name) {
     const auto bytes = readFile(name);
     return {bytes.begin(), bytes.end()};
 }
 
-void writeFile(const std::string& name, const std::vector<std::uint8_t>& bytes)
-{
+void writeFile(const std::string& name, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(kDir + name, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
-Template golden(TemplateGeneration generation)
-{
+Template golden(TemplateGeneration generation) {
     Template t{generation, test::sampleFeatures(45, 416, 560, 2026)};
     t.features.quality = generation == TemplateGeneration::Gen10 ? 2 : 0;
     // The generation-9 files are of the first form, which keeps no minutia quality.
@@ -49,10 +46,11 @@ Template golden(TemplateGeneration generation)
     return t;
 }
 
-Template goldenForCard() { return Template{TemplateGeneration::Gen10, test::sampleFeatures(250, 416, 560, 99)}; }
+Template goldenForCard() {
+    return Template{TemplateGeneration::Gen10, test::sampleFeatures(250, 416, 560, 99)};
+}
 
-TEST(GoldenTemplates, DISABLED_WriteGoldenFiles)
-{
+TEST(GoldenTemplates, DISABLED_WriteGoldenFiles) {
     for (auto g : {TemplateGeneration::Gen9, TemplateGeneration::Gen10}) {
         const std::string base = "gen" + generationText(g);
         const auto bytes = TemplateCodec::encode(golden(g));
@@ -62,11 +60,11 @@ TEST(GoldenTemplates, DISABLED_WriteGoldenFiles)
         writeFile(base + ".lz", CompactTemplate::encode(golden(g)));
     }
     writeFile("gen10.card", CompactTemplate::encodeForCard(goldenForCard()));
-    writeFile("gen10.fmr", Iso19794Record::exportRecord(golden(TemplateGeneration::Gen10).features));
+    writeFile("gen10.fmr",
+              Iso19794Record::exportRecord(golden(TemplateGeneration::Gen10).features));
 }
 
-TEST(GoldenTemplates, ByteAndTextFormsReadBack)
-{
+TEST(GoldenTemplates, ByteAndTextFormsReadBack) {
     for (auto g : {TemplateGeneration::Gen9, TemplateGeneration::Gen10}) {
         const std::string base = "gen" + generationText(g);
         SCOPED_TRACE(base);
@@ -76,12 +74,12 @@ TEST(GoldenTemplates, ByteAndTextFormsReadBack)
         // Today's encoder still writes exactly these bytes from the same features.
         EXPECT_EQ(TemplateCodec::encode(golden(g)), bytes);
         EXPECT_EQ(TemplateCodec::encode(t), bytes);
-        EXPECT_EQ(TemplateForms::toBytes(TemplateForms::decodeText(readText(base + ".txt"))), bytes);
+        EXPECT_EQ(TemplateForms::toBytes(TemplateForms::decodeText(readText(base + ".txt"))),
+                  bytes);
     }
 }
 
-TEST(GoldenTemplates, CompactCardAndIsoFormsReadBack)
-{
+TEST(GoldenTemplates, CompactCardAndIsoFormsReadBack) {
     for (auto g : {TemplateGeneration::Gen9, TemplateGeneration::Gen10}) {
         const std::string name = "gen" + generationText(g) + ".lz";
         SCOPED_TRACE(name);

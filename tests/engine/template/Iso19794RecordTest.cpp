@@ -1,10 +1,9 @@
-#include "engine/template/Iso19794Record.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "SampleFeatures.h"
+#include "engine/template/Iso19794Record.h"
 #include "engine/template/TemplateError.h"
 
 namespace lumo::engine {
@@ -13,10 +12,11 @@ namespace {
 using test::angleDistance;
 using test::sampleFeatures;
 
-std::uint16_t be16(const std::vector<std::uint8_t>& b, std::size_t at) { return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]); }
+std::uint16_t be16(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return static_cast<std::uint16_t>((b[at] << 8) | b[at + 1]);
+}
 
-TEST(Iso19794Record, ExportWritesThe2005Layout)
-{
+TEST(Iso19794Record, ExportWritesThe2005Layout) {
     FeatureSet f;
     f.width = 300;
     f.height = 400;
@@ -50,8 +50,7 @@ TEST(Iso19794Record, ExportWritesThe2005Layout)
     EXPECT_EQ(be16(r, r.size() - 2), 0);  // no extended data
 }
 
-TEST(Iso19794Record, RoundTrip)
-{
+TEST(Iso19794Record, RoundTrip) {
     const FeatureSet f = sampleFeatures(60);
     const FeatureSet back = Iso19794Record::importRecord(Iso19794Record::exportRecord(f));
     EXPECT_EQ(back.width, f.width);
@@ -64,12 +63,12 @@ TEST(Iso19794Record, RoundTrip)
         EXPECT_EQ(back.minutiae[i].y, f.minutiae[i].y);
         EXPECT_EQ(back.minutiae[i].type, f.minutiae[i].type);
         EXPECT_EQ(back.minutiae[i].quality, f.minutiae[i].quality);
-        EXPECT_LE(angleDistance(back.minutiae[i].angle, f.minutiae[i].angle), std::numbers::pi / 256 + 1e-4);
+        EXPECT_LE(angleDistance(back.minutiae[i].angle, f.minutiae[i].angle),
+                  std::numbers::pi / 256 + 1e-4);
     }
 }
 
-TEST(Iso19794Record, AViewKeepsThe255BestMinutiae)
-{
+TEST(Iso19794Record, AViewKeepsThe255BestMinutiae) {
     const FeatureSet f = sampleFeatures(400, 800, 800);
     const FeatureSet back = Iso19794Record::importRecord(Iso19794Record::exportRecord(f));
     ASSERT_EQ(back.minutiae.size(), 255u);
@@ -81,10 +80,9 @@ TEST(Iso19794Record, AViewKeepsThe255BestMinutiae)
 
 // A record as another system might write it: two views at 1000 dpi (394 pixels/cm) with an
 // extended data block in the first view.
-std::vector<std::uint8_t> foreignRecord()
-{
+std::vector<std::uint8_t> foreignRecord() {
     std::vector<std::uint8_t> r = {'F', 'M', 'R', 0, ' ', '2', '0', 0, 0, 0, 0, 0,  // length below
-                                   0x10, 0x05,  // certified, device 5
+                                   0x10, 0x05,              // certified, device 5
                                    0x03, 0x20, 0x03, 0xE8,  // 800 x 1000
                                    0x01, 0x8A, 0x01, 0x8A,  // 394 pixels/cm
                                    2, 0,
@@ -93,14 +91,13 @@ std::vector<std::uint8_t> foreignRecord()
                                    // extended data: one block of 6 bytes
                                    0x00, 0x06, 0x00, 0x01, 0x00, 0x06, 0xAA, 0xBB,
                                    // view 2: same finger, view 1, 2 minutiae
-                                   2, 0x11, 60, 2, 0x80 | 0x00, 0x64, 0x00, 0xC8, 0, 50, 0x00,
-                                   0x00, 0x03, 0xE7, 192, 100, 0x00, 0x00};
+                                   2, 0x11, 60, 2, 0x80 | 0x00, 0x64, 0x00, 0xC8, 0, 50, 0x00, 0x00,
+                                   0x03, 0xE7, 192, 100, 0x00, 0x00};
     r[11] = static_cast<std::uint8_t>(r.size());
     return r;
 }
 
-TEST(Iso19794Record, ImportRescalesAndChoosesTheView)
-{
+TEST(Iso19794Record, ImportRescalesAndChoosesTheView) {
     const auto r = foreignRecord();
     const FeatureSet first = Iso19794Record::importRecord(r);
     EXPECT_EQ(first.width, 400);
@@ -121,8 +118,7 @@ TEST(Iso19794Record, ImportRescalesAndChoosesTheView)
     EXPECT_THROW(Iso19794Record::importRecord(r, 2), TemplateError);
 }
 
-TEST(Iso19794Record, MalformedRecordsAreRejected)
-{
+TEST(Iso19794Record, MalformedRecordsAreRejected) {
     const auto good = foreignRecord();
     const struct {
         const char* name;
@@ -164,13 +160,13 @@ TEST(Iso19794Record, MalformedRecordsAreRejected)
     }
 }
 
-TEST(Iso19794Record, RandomBytesNeverReadOutOfBounds)
-{
+TEST(Iso19794Record, RandomBytesNeverReadOutOfBounds) {
     std::mt19937 rng(11);
     for (int i = 0; i < 3000; ++i) {
         std::vector<std::uint8_t> r = {'F', 'M', 'R', 0, ' ', '2', '0', 0};
         const std::size_t n = rng() % 80;
-        for (std::size_t k = 0; k < n; ++k) r.push_back(static_cast<std::uint8_t>(rng() % 4 ? rng() % 4 : rng()));
+        for (std::size_t k = 0; k < n; ++k)
+            r.push_back(static_cast<std::uint8_t>(rng() % 4 ? rng() % 4 : rng()));
         if (r.size() >= 12) r[11] = static_cast<std::uint8_t>(r.size()), r[8] = r[9] = r[10] = 0;
         try {
             Iso19794Record::importRecord(r);

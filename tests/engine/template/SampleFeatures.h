@@ -11,8 +11,8 @@ namespace lumo::engine::test {
 
 // `count` minutiae spread over a width x height image by a fixed linear congruential sequence,
 // so that every run (and every golden file) sees the same values.
-inline FeatureSet sampleFeatures(int count = 40, int width = 400, int height = 500, std::uint32_t seed = 7)
-{
+inline FeatureSet sampleFeatures(int count = 40, int width = 400, int height = 500,
+                                 std::uint32_t seed = 7) {
     FeatureSet f;
     f.width = width;
     f.height = height;
@@ -35,8 +35,7 @@ inline FeatureSet sampleFeatures(int count = 40, int width = 400, int height = 5
     return f;
 }
 
-inline double angleDistance(double a, double b)
-{
+inline double angleDistance(double a, double b) {
     double d = std::fmod(std::fabs(a - b), 2 * std::numbers::pi);
     return std::min(d, 2 * std::numbers::pi - d);
 }

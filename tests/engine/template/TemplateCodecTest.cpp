@@ -1,5 +1,3 @@
-#include "engine/template/TemplateCodec.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +6,7 @@
 
 #include "SampleFeatures.h"
 #include "engine/template/Crc32.h"
+#include "engine/template/TemplateCodec.h"
 #include "engine/template/TemplateError.h"
 #include "engine/template/TemplateLimits.h"
 
@@ -17,8 +16,7 @@ namespace {
 using test::angleDistance;
 using test::sampleFeatures;
 
-Template sampleTemplate(TemplateGeneration generation)
-{
+Template sampleTemplate(TemplateGeneration generation) {
     Template t;
     t.generation = generation;
     t.features = sampleFeatures();
@@ -26,8 +24,7 @@ Template sampleTemplate(TemplateGeneration generation)
     return t;
 }
 
-void expectSameMinutiae(const FeatureSet& a, const FeatureSet& b, bool withQuality)
-{
+void expectSameMinutiae(const FeatureSet& a, const FeatureSet& b, bool withQuality) {
     ASSERT_EQ(a.minutiae.size(), b.minutiae.size());
     for (std::size_t i = 0; i < a.minutiae.size(); ++i) {
         SCOPED_TRACE(i);
@@ -42,15 +39,13 @@ void expectSameMinutiae(const FeatureSet& a, const FeatureSet& b, bool withQuali
 }
 
 // Rewrites the checksum so that a test reaches the checks behind it.
-void resealChecksum(std::vector<std::uint8_t>& bytes)
-{
+void resealChecksum(std::vector<std::uint8_t>& bytes) {
     std::uint32_t crc = crc32(std::span(bytes).first(12));
     crc = crc32(std::span(bytes).subspan(16), crc);
     for (int i = 0; i < 4; ++i) bytes[12 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
 }
 
-TEST(TemplateCodec, Generation10KeepsEverything)
-{
+TEST(TemplateCodec, Generation10KeepsEverything) {
     const Template t = sampleTemplate(TemplateGeneration::Gen10);
     const auto bytes = TemplateCodec::encode(t);
     EXPECT_EQ(bytes.size(), TemplateCodec::kHeaderSize + 12 + 8 * t.features.minutiae.size());
@@ -67,8 +62,7 @@ TEST(TemplateCodec, Generation10KeepsEverything)
 
 // Generation 9 without qualities (its first form, as every template stored before qualities
 // were kept) and with them (the "qualities" flag, the generation-10 layout): both round-trip.
-TEST(TemplateCodec, Generation9KeepsQualitiesBehindAFlag)
-{
+TEST(TemplateCodec, Generation9KeepsQualitiesBehindAFlag) {
     Template plain = sampleTemplate(TemplateGeneration::Gen9);
     plain.features.quality = 0;
     for (Minutia& m : plain.features.minutiae) m.quality = kUnknownMinutiaQuality;
@@ -84,7 +78,8 @@ TEST(TemplateCodec, Generation9KeepsQualitiesBehindAFlag)
         const Template& t = c.tmpl;
         const auto bytes = TemplateCodec::encode(t);
         EXPECT_EQ(bytes[6], c.flags);
-        EXPECT_EQ(bytes.size(), TemplateCodec::kHeaderSize + 8 + c.extra + c.perMinutia * t.features.minutiae.size());
+        EXPECT_EQ(bytes.size(), TemplateCodec::kHeaderSize + 8 + c.extra +
+                                    c.perMinutia * t.features.minutiae.size());
         const Template back = TemplateCodec::decode(bytes);
         EXPECT_EQ(back.generation, TemplateGeneration::Gen9);
         EXPECT_EQ(back.features.quality, t.features.quality);
@@ -98,16 +93,14 @@ TEST(TemplateCodec, Generation9KeepsQualitiesBehindAFlag)
     EXPECT_THROW(TemplateCodec::decode(gen10), TemplateError);
 }
 
-TEST(TemplateCodec, EmptyMinutiaListRoundTrips)
-{
+TEST(TemplateCodec, EmptyMinutiaListRoundTrips) {
     Template t;
     t.features.width = 1;
     t.features.height = 1;
     EXPECT_TRUE(TemplateCodec::decode(TemplateCodec::encode(t)).features.minutiae.empty());
 }
 
-TEST(TemplateCodec, EveryTruncationIsRejected)
-{
+TEST(TemplateCodec, EveryTruncationIsRejected) {
     const auto bytes = TemplateCodec::encode(sampleTemplate(TemplateGeneration::Gen10));
     for (std::size_t n = 0; n < bytes.size(); ++n) {
         SCOPED_TRACE(n);
@@ -119,8 +112,7 @@ TEST(TemplateCodec, EveryTruncationIsRejected)
     EXPECT_THROW(TemplateCodec::decode(longer), TemplateError);
 }
 
-TEST(TemplateCodec, EverySingleBitFlipIsRejected)
-{
+TEST(TemplateCodec, EverySingleBitFlipIsRejected) {
     const auto bytes = TemplateCodec::encode(sampleTemplate(TemplateGeneration::Gen9));
     for (std::size_t bit = 0; bit < bytes.size() * 8; ++bit) {
         SCOPED_TRACE(bit);
@@ -130,8 +122,7 @@ TEST(TemplateCodec, EverySingleBitFlipIsRejected)
     }
 }
 
-TEST(TemplateCodec, RandomBytesAreRejected)
-{
+TEST(TemplateCodec, RandomBytesAreRejected) {
     std::mt19937 rng(1);
     for (int i = 0; i < 2000; ++i) {
         std::vector<std::uint8_t> junk(rng() % 200);
@@ -142,8 +133,7 @@ TEST(TemplateCodec, RandomBytesAreRejected)
     }
 }
 
-TEST(TemplateCodec, HeaderFieldsAreChecked)
-{
+TEST(TemplateCodec, HeaderFieldsAreChecked) {
     const auto good = TemplateCodec::encode(sampleTemplate(TemplateGeneration::Gen10));
     const struct {
         const char* name;
@@ -157,11 +147,16 @@ TEST(TemplateCodec, HeaderFieldsAreChecked)
         {"length", 8, 0, "Template data is damaged: its length does not match."},
         // A generation-9 reading of generation-10 bytes runs out of step with the minutiae.
         {"generation 9", 5, 9, "Template data is damaged: its length does not match the minutiae."},
-        {"minutia count", 26, 0xFF, "Template data is damaged: its length does not match the minutiae."},
-        {"minutia type", 16 + 12 + 6, 3, "Template data is damaged: a minutia has an unknown type."},
-        {"minutia quality", 16 + 12 + 7, 101, "Template data is damaged: minutia 1 has a quality above 100."},
-        {"minutia x", 16 + 12 + 1, 0x7F, "Template data is damaged: minutia 1 lies outside the image."},
-        {"image width", 16 + 1, 0x7F, "Template data is damaged: the image size 32656x500 is out of range."},
+        {"minutia count", 26, 0xFF,
+         "Template data is damaged: its length does not match the minutiae."},
+        {"minutia type", 16 + 12 + 6, 3,
+         "Template data is damaged: a minutia has an unknown type."},
+        {"minutia quality", 16 + 12 + 7, 101,
+         "Template data is damaged: minutia 1 has a quality above 100."},
+        {"minutia x", 16 + 12 + 1, 0x7F,
+         "Template data is damaged: minutia 1 lies outside the image."},
+        {"image width", 16 + 1, 0x7F,
+         "Template data is damaged: the image size 32656x500 is out of range."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,8 +172,7 @@ TEST(TemplateCodec, HeaderFieldsAreChecked)
     }
 }
 
-TEST(TemplateCodec, ChecksumMismatchIsNamed)
-{
+TEST(TemplateCodec, ChecksumMismatchIsNamed) {
     auto bytes = TemplateCodec::encode(sampleTemplate(TemplateGeneration::Gen10));
     bytes.back() ^= 1;
     try {
@@ -189,8 +183,7 @@ TEST(TemplateCodec, ChecksumMismatchIsNamed)
     }
 }
 
-TEST(TemplateCodec, FeaturesThatCannotBeStoredAreRefused)
-{
+TEST(TemplateCodec, FeaturesThatCannotBeStoredAreRefused) {
     const struct {
         const char* name;
         void (*spoil)(FeatureSet&);
@@ -200,11 +193,14 @@ TEST(TemplateCodec, FeaturesThatCannotBeStoredAreRefused)
         {"resolution", [](FeatureSet& f) { f.resolution = 0; }},
         {"minutia left of image", [](FeatureSet& f) { f.minutiae[3].x = -1; }},
         {"minutia below image", [](FeatureSet& f) { f.minutiae[3].y = f.height; }},
-        {"angle not a number", [](FeatureSet& f) { f.minutiae[0].angle = std::numeric_limits<float>::quiet_NaN(); }},
-        {"angle infinite", [](FeatureSet& f) { f.minutiae[0].angle = std::numeric_limits<float>::infinity(); }},
+        {"angle not a number",
+         [](FeatureSet& f) { f.minutiae[0].angle = std::numeric_limits<float>::quiet_NaN(); }},
+        {"angle infinite",
+         [](FeatureSet& f) { f.minutiae[0].angle = std::numeric_limits<float>::infinity(); }},
         {"type", [](FeatureSet& f) { f.minutiae[0].type = static_cast<MinutiaType>(7); }},
         {"quality", [](FeatureSet& f) { f.minutiae[0].quality = 101; }},
-        {"too many minutiae", [](FeatureSet& f) { f.minutiae.resize(kMaxTemplateMinutiae + 1, f.minutiae[0]); }},
+        {"too many minutiae",
+         [](FeatureSet& f) { f.minutiae.resize(kMaxTemplateMinutiae + 1, f.minutiae[0]); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,8 +210,7 @@ TEST(TemplateCodec, FeaturesThatCannotBeStoredAreRefused)
     }
 }
 
-TEST(TemplateCodec, AnglesAreNormalised)
-{
+TEST(TemplateCodec, AnglesAreNormalised) {
     Template t = sampleTemplate(TemplateGeneration::Gen10);
     t.features.minutiae[0].angle = -0.5f;
     t.features.minutiae[1].angle = 7.0f;

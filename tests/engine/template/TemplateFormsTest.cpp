@@ -1,5 +1,3 @@
-#include "engine/template/TemplateForms.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,6 +5,7 @@
 #include "SampleFeatures.h"
 #include "engine/template/Base64.h"
 #include "engine/template/TemplateError.h"
+#include "engine/template/TemplateForms.h"
 
 namespace lumo::engine {
 namespace {
@@ -15,8 +14,7 @@ using test::sampleFeatures;
 
 Template sample() { return Template{TemplateGeneration::Gen10, sampleFeatures(30)}; }
 
-TEST(TemplateForms, EveryFormIsRecognisedAndReadBack)
-{
+TEST(TemplateForms, EveryFormIsRecognisedAndReadBack) {
     const Template t = sample();
     const struct {
         const char* name;
@@ -39,8 +37,7 @@ TEST(TemplateForms, EveryFormIsRecognisedAndReadBack)
     }
 }
 
-TEST(TemplateForms, TextIsBase64OfTheByteForm)
-{
+TEST(TemplateForms, TextIsBase64OfTheByteForm) {
     const Template t = sample();
     EXPECT_EQ(base64Decode(TemplateForms::toText(t)), TemplateForms::toBytes(t));
     EXPECT_EQ(TemplateForms::toBytes(TemplateForms::decodeText(TemplateForms::toText(t))),
@@ -48,18 +45,17 @@ TEST(TemplateForms, TextIsBase64OfTheByteForm)
 }
 
 // Every chain of conversions the engine offers ends in the same minutiae.
-TEST(TemplateForms, ConversionChainsAgree)
-{
+TEST(TemplateForms, ConversionChainsAgree) {
     const Template t = sample();
-    const Template viaCard = TemplateForms::decode(TemplateForms::toCard(TemplateForms::decodeText(TemplateForms::toText(t))));
+    const Template viaCard = TemplateForms::decode(
+        TemplateForms::toCard(TemplateForms::decodeText(TemplateForms::toText(t))));
     const Template viaCompact = TemplateForms::decode(TemplateForms::toCompact(t));
     EXPECT_EQ(TemplateForms::toBytes(viaCard), TemplateForms::toBytes(viaCompact));
     const Template viaIso = TemplateForms::decode(TemplateForms::toIso19794(viaCompact));
     EXPECT_EQ(TemplateForms::toCompact(viaIso), TemplateForms::toCompact(viaCompact));
 }
 
-TEST(TemplateForms, MalformedInputIsRejectedWithAMessage)
-{
+TEST(TemplateForms, MalformedInputIsRejectedWithAMessage) {
     const struct {
         const char* name;
         std::string text;
@@ -67,10 +63,12 @@ TEST(TemplateForms, MalformedInputIsRejectedWithAMessage)
     } cases[] = {
         {"empty text", "", "Template data is damaged: the data is empty."},
         {"blank text", "  \r\n", "Template data is damaged: the data is empty."},
-        {"not Base64", "hello-world!", "Template text is not valid Base64: an unexpected character."},
+        {"not Base64", "hello-world!",
+         "Template text is not valid Base64: an unexpected character."},
         {"Base64 of plain text", base64Encode(std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'}),
          "Template data is damaged: it is not a template."},
-        {"cut text", TemplateForms::toText(sample()).substr(0, 40), "Template data is damaged: its length does not match."},
+        {"cut text", TemplateForms::toText(sample()).substr(0, 40),
+         "Template data is damaged: its length does not match."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -85,18 +83,20 @@ TEST(TemplateForms, MalformedInputIsRejectedWithAMessage)
 
 // Random text, and Base64 of random bytes behind each form's magic, is rejected with a
 // TemplateError and nothing else (no crash, no other exception, no read outside the data).
-TEST(TemplateForms, RandomInputOnlyEverGivesTemplateError)
-{
+TEST(TemplateForms, RandomInputOnlyEverGivesTemplateError) {
     std::mt19937 rng(3);
-    const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/= \n";
-    const std::vector<std::vector<std::uint8_t>> magics = {{'L', 'F', 'P', 'T', 1, 10}, {'L', 'Z', 1, 10}, {'F', 'M', 'R', 0, ' ', '2', '0', 0}};
+    const std::string alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/= \n";
+    const std::vector<std::vector<std::uint8_t>> magics = {
+        {'L', 'F', 'P', 'T', 1, 10}, {'L', 'Z', 1, 10}, {'F', 'M', 'R', 0, ' ', '2', '0', 0}};
     for (int i = 0; i < 3000; ++i) {
         std::string text;
         if (i % 2 == 0) {
             const std::size_t n = rng() % 64;
             for (std::size_t k = 0; k < n; ++k) text += alphabet[rng() % alphabet.size()];
         } else {
-            std::vector<std::uint8_t> bytes = magics[static_cast<std::size_t>(i / 2) % magics.size()];
+            std::vector<std::uint8_t> bytes =
+                magics[static_cast<std::size_t>(i / 2) % magics.size()];
             const std::size_t n = rng() % 64;
             for (std::size_t k = 0; k < n; ++k) bytes.push_back(static_cast<std::uint8_t>(rng()));
             text = base64Encode(bytes);

@@ -15,11 +15,10 @@
 
 namespace {
 
-TEST(SynthOptions, ParsesEveryOption)
-{
-    const SynthOptions o = parseSynthOptions({"--out", "d", "--fingers", "3", "--impressions", "2", "--seed",
-                                              "9", "--size", "300x200", "--masters", "--jobs", "2", "--first", "101",
-                                              "--sensor", "swipe", "--dpi", "569"});
+TEST(SynthOptions, ParsesEveryOption) {
+    const SynthOptions o = parseSynthOptions(
+        {"--out", "d", "--fingers", "3", "--impressions", "2", "--seed", "9", "--size", "300x200",
+         "--masters", "--jobs", "2", "--first", "101", "--sensor", "swipe", "--dpi", "569"});
     EXPECT_EQ(o.outDir, "d");
     EXPECT_EQ(o.fingers, 3);
     EXPECT_EQ(o.impressions, 2);
@@ -39,8 +38,7 @@ TEST(SynthOptions, ParsesEveryOption)
     EXPECT_EQ(d.dpi, 500);
 }
 
-TEST(SynthOptions, RejectsBadArguments)
-{
+TEST(SynthOptions, RejectsBadArguments) {
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"--fingers", "2"},
@@ -62,15 +60,13 @@ TEST(SynthOptions, RejectsBadArguments)
     }
 }
 
-QByteArray digestOf(const QString& path)
-{
+QByteArray digestOf(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return {};
     return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
 }
 
-int runFpsynth(const QStringList& args)
-{
+int runFpsynth(const QStringList& args) {
     QProcess p;
     p.start(QString(LUMO_BIN_DIR) + "/fpsynth", args);
     if (!p.waitForFinished(120000)) return -1;
@@ -79,11 +75,14 @@ int runFpsynth(const QStringList& args)
 
 // The tool writes FINGER_IMPRESSION.png and .json, the same seed gives the same files, and
 // finger 2 does not depend on how many fingers are asked for nor on the first one.
-TEST(Fpsynth, WritesImpressionsAndGroundTruthDeterministically)
-{
+TEST(Fpsynth, WritesImpressionsAndGroundTruthDeterministically) {
     QTemporaryDir a, b;
-    ASSERT_EQ(runFpsynth({"--out", a.path(), "--fingers", "2", "--impressions", "2", "--seed", "4", "--size", "200x240"}), 0);
-    ASSERT_EQ(runFpsynth({"--out", b.path(), "--fingers", "3", "--impressions", "1", "--seed", "4", "--size", "200x240", "--jobs", "2"}), 0);
+    ASSERT_EQ(runFpsynth({"--out", a.path(), "--fingers", "2", "--impressions", "2", "--seed", "4",
+                          "--size", "200x240"}),
+              0);
+    ASSERT_EQ(runFpsynth({"--out", b.path(), "--fingers", "3", "--impressions", "1", "--seed", "4",
+                          "--size", "200x240", "--jobs", "2"}),
+              0);
     for (const char* name : {"1_1", "1_2", "2_1", "2_2"}) {
         SCOPED_TRACE(name);
         const QString png = QDir(a.path()).filePath(QString(name) + ".png");
@@ -98,18 +97,22 @@ TEST(Fpsynth, WritesImpressionsAndGroundTruthDeterministically)
         EXPECT_EQ(o["image"].toString(), QString(name) + ".png");
         EXPECT_TRUE(o["minutiae"].isArray());
     }
-    EXPECT_EQ(digestOf(QDir(a.path()).filePath("2_1.png")), digestOf(QDir(b.path()).filePath("2_1.png")));
-    EXPECT_EQ(digestOf(QDir(a.path()).filePath("2_1.json")), digestOf(QDir(b.path()).filePath("2_1.json")));
+    EXPECT_EQ(digestOf(QDir(a.path()).filePath("2_1.png")),
+              digestOf(QDir(b.path()).filePath("2_1.png")));
+    EXPECT_EQ(digestOf(QDir(a.path()).filePath("2_1.json")),
+              digestOf(QDir(b.path()).filePath("2_1.json")));
     EXPECT_TRUE(QFile::exists(QDir(b.path()).filePath("3_1.png")));
     EXPECT_FALSE(QFile::exists(QDir(b.path()).filePath("3_2.png")));
     QTemporaryDir c;
-    ASSERT_EQ(runFpsynth({"--out", c.path(), "--first", "2", "--fingers", "1", "--impressions", "1", "--seed", "4", "--size", "200x240"}), 0);
-    EXPECT_EQ(digestOf(QDir(a.path()).filePath("2_1.png")), digestOf(QDir(c.path()).filePath("2_1.png")));
+    ASSERT_EQ(runFpsynth({"--out", c.path(), "--first", "2", "--fingers", "1", "--impressions", "1",
+                          "--seed", "4", "--size", "200x240"}),
+              0);
+    EXPECT_EQ(digestOf(QDir(a.path()).filePath("2_1.png")),
+              digestOf(QDir(c.path()).filePath("2_1.png")));
     EXPECT_FALSE(QFile::exists(QDir(c.path()).filePath("1_1.png")));
 }
 
-TEST(Fpsynth, BadArgumentsExitWithUsage)
-{
+TEST(Fpsynth, BadArgumentsExitWithUsage) {
     EXPECT_EQ(runFpsynth({"--fingers", "2"}), 2);
     EXPECT_EQ(runFpsynth({"--help"}), 0);
 }

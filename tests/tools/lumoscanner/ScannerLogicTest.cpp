@@ -118,9 +118,8 @@ TEST(Smudge, RealExtractorRejectsTheSmudgeAndAcceptsTheOriginal) {
     const struct {
         const char* set;
         const char* name;
-    } prints[] = {{"tall", "101_1"}, {"tall", "104_3"},
-                  {"tall", "107_8"}, {"square", "101_1"},
-                  {"square", "105_2"}, {"square", "108_1"}};
+    } prints[] = {{"tall", "101_1"},   {"tall", "104_3"},   {"tall", "107_8"},
+                  {"square", "101_1"}, {"square", "105_2"}, {"square", "108_1"}};
     for (const auto& p : prints) {
         SCOPED_TRACE(std::string(p.set) + "/" + p.name);
         const GrayImage original = loadImage(print(p.set, p.name));

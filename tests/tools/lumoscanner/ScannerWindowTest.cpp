@@ -310,8 +310,7 @@ TEST_F(Window, RoundWithTheRealEngine) {
     const fs::path finger = root() / "fingers" / "Eve - right index";
     fs::create_directories(finger);
     for (const char* name : {"101_1.png", "101_2.png"}) {
-        fs::copy_file(std::string(LUMO_TEST_PRINTS_DIR) + "/tall/" + name,
-                      finger / name);
+        fs::copy_file(std::string(LUMO_TEST_PRINTS_DIR) + "/tall/" + name, finger / name);
     }
     EngineSettings settings;
     settings.sensorFeed = (root() / "feed").string();
