@@ -15,7 +15,6 @@
 #include <deque>
 #include <memory>
 
-#include "FakeLumoHost.h"
 #include "ModalHelper.h"
 #include "TestDatabase.h"
 #include "app/KestrelSkin.h"
@@ -23,6 +22,7 @@
 #include "app/Login.h"
 #include "app/Main.h"
 #include "app/SkinnedMessageBox.h"
+#include "tests/app/HostDouble.h"
 #include "tests/support/registry/TempRegistry.h"
 
 using lumo::test::TempRegistry;
@@ -74,8 +74,12 @@ protected:
     // until one is accepted (each password in turn).
     lumo::app::TfrmMain& start(QStringList passwords = {"907531"}, bool show = true) {
         scheduleLogin(passwords);
-        m_main = std::make_unique<lumo::app::TfrmMain>(
-            [this] { return std::make_unique<FakeLumoHost>(&m_controlLog, &m_script); });
+        m_main = std::make_unique<lumo::app::TfrmMain>([this] {
+            auto control = m_nextControl ? std::move(m_nextControl)
+                                         : std::make_unique<HostDouble>(&m_controlLog);
+            m_control = control.get();
+            return control;
+        });
         if (show && !m_main->loginCancelled()) {
             m_main->show();
             QApplication::processEvents();
@@ -107,7 +111,10 @@ protected:
     TempRegistry m_registry;
     TestDatabase m_db;
     QStringList m_controlLog;
-    FakeLumoHost::Script m_script;
+    // The control double the next start() hands to its window, scripted before or after;
+    // m_control is the double of the latest window.
+    std::unique_ptr<HostDouble> m_nextControl = std::make_unique<HostDouble>(&m_controlLog);
+    HostDouble* m_control = m_nextControl.get();
     std::vector<ShownMessage> m_messages;
     std::deque<bool> m_answers;
     bool m_loginShown = false;

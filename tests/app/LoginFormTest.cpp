@@ -51,8 +51,8 @@ TEST_F(LoginFormTest, TheDialogCannotBeClosedWithoutAPasswordAndCancelEndsTheRun
         stayedOpen = login->isVisible();
         login->btnCancel->click();
     });
-    auto main = std::make_unique<TfrmMain>(
-        [this] { return std::make_unique<FakeLumoHost>(&m_controlLog); });
+    auto main =
+        std::make_unique<TfrmMain>([this] { return std::make_unique<HostDouble>(&m_controlLog); });
     EXPECT_TRUE(stayedOpen);
     EXPECT_TRUE(main->loginCancelled());
     EXPECT_FALSE(main->frmLogin()->isLoginAccepted());
@@ -143,8 +143,7 @@ TEST_F(LoginFormTest, ChangedPasswordSurvivesARestartTwoChangesInOneRun) {
 
 TEST_F(LoginFormTest, CancelEndsTheProgramWithoutShowingTheWindow) {
     scheduleLogin({});
-    EXPECT_EQ(runKestrel(*qApp, [this] { return std::make_unique<FakeLumoHost>(&m_controlLog); }),
-              0);
+    EXPECT_EQ(runKestrel(*qApp, [this] { return std::make_unique<HostDouble>(&m_controlLog); }), 0);
     EXPECT_FALSE(m_controlLog.contains("Visible=0"));
 }
 

@@ -181,8 +181,8 @@ TEST_F(MainFormTest, VerificationShowsAPersonAddedAtAnotherDesk) {
     // Added and enrolled at another desk after this desk read its list.
     m_db.addPersons({{"1002", "Bruno"}});
     m_db.exec({"INSERT INTO TEMPLATE (USER_ID, TPL_INDEX, TPL) VALUES (2, 6, 'bruno')"});
-    m_script.captureResults = {true};
-    m_script.matchingTemplate = "bruno";
+    m_control->captureResults = {true};
+    m_control->matchingTemplate = "bruno";
     w.tBtnVerify->click();
     EXPECT_EQ(w.dbedtUserID->text(), "1002");
     EXPECT_EQ(w.lblTotal->text(), "1/1");
@@ -386,9 +386,9 @@ TEST_F(MainFormTest, PhotoLoadAndClear) {
 
 TEST_F(MainFormTest, EnrollmentWritesOneRowPerFinger) {
     m_db.addPersons({{"1001", "Alice"}, {"1002", "Bruno"}});
-    m_script.registerResults = {true, true, true, false};
-    m_script.registerTemplates = {"first", "second", "other"};
-    m_script.fingerIndexes = {3, 3, 4};
+    m_control->registerResults = {true, true, true, false};
+    m_control->registerTemplates = {"first", "second", "other"};
+    m_control->registerFingers = {3, 3, 4};
     TfrmMain& w = start();
     for (int i = 0; i < 4; ++i) w.tbtnEnroll->click();
     EXPECT_EQ(m_db.count("SELECT COUNT(*) FROM TEMPLATE"), 2);
@@ -414,9 +414,9 @@ TEST_F(MainFormTest, VerificationSelectsTheMatchingPersonAndFollowsReEnrollment)
                     .arg(i);
     m_db.exec(rows);
     TfrmMain& w = start();
-    auto& control = dynamic_cast<FakeLumoHost&>(*w.LumoMain());
-    m_script.captureResults = {true, true, false};
-    m_script.matchingTemplate = "t3";  // third row in USER_ID order belongs to person 2
+    auto& control = dynamic_cast<HostDouble&>(*w.LumoMain());
+    m_control->captureResults = {true, true, false};
+    m_control->matchingTemplate = "t3";  // third row in USER_ID order belongs to person 2
     w.tBtnVerify->click();
     EXPECT_EQ(w.lblTotal->text(), "10/10");  // every stored template took part
     EXPECT_EQ(w.dbedtUserID->text(), "1002");
@@ -426,12 +426,12 @@ TEST_F(MainFormTest, VerificationSelectsTheMatchingPersonAndFollowsReEnrollment)
     // Finger 9 of person 4 enrolled again: the next identification swaps its template and
     // loads nothing else.
     ASSERT_TRUE(w.qryUser().locate("UserID", "1004"));
-    m_script.registerResults = {true};
-    m_script.registerTemplates = {"t11"};
-    m_script.fingerIndexes = {9};
+    m_control->registerResults = {true};
+    m_control->registerTemplates = {"t11"};
+    m_control->registerFingers = {9};
     w.tbtnEnroll->click();
     control.bufferCalls.clear();
-    m_script.matchingTemplate = "t11";
+    m_control->matchingTemplate = "t11";
     ASSERT_TRUE(w.qryUser().locate("UserID", "1001"));
     w.tBtnVerify->click();
     EXPECT_EQ(w.dbedtUserID->text(), "1004");
@@ -445,7 +445,7 @@ TEST_F(MainFormTest, VerificationSelectsTheMatchingPersonAndFollowsReEnrollment)
 TEST_F(MainFormTest, VerificationWithoutTemplatesLeavesTheCount) {
     m_db.addPersons({{"1001", "A"}});
     TfrmMain& w = start();
-    m_script.captureResults = {true};
+    m_control->captureResults = {true};
     w.tBtnVerify->click();
     EXPECT_EQ(w.lblTotal->text(), "1");
     EXPECT_EQ(messageTexts(), QStringList({"Fingerprint does not exist!"}));

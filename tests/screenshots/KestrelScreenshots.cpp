@@ -19,7 +19,7 @@
 #include "app/Main.h"
 #include "app/Setting.h"
 #include "platform/registry/Registry.h"
-#include "tests/app/FakeLumoHost.h"
+#include "tests/app/HostDouble.h"
 #include "tests/app/ModalHelper.h"
 
 using namespace lumo::app;
@@ -87,7 +87,7 @@ int main(int argc, char* argv[]) {
             login->btnOk->click();
         });
         QStringList log;
-        TfrmMain main([&] { return std::make_unique<FakeLumoHost>(&log); });
+        TfrmMain main([&] { return std::make_unique<HostDouble>(&log); });
         main.show();
         processFor(300);
         ok &= save(&main, out + "/main-" + tag + ".png");

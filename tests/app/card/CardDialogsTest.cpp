@@ -11,13 +11,13 @@
 #include <QTest>
 #include <functional>
 
-#include "CardHostDouble.h"
 #include "app/LanguageTable.h"
 #include "app/SkinnedMessageBox.h"
 #include "app/card/CardKey.h"
 #include "app/card/Empty.h"
 #include "app/card/MFReg.h"
 #include "app/card/MFVer.h"
+#include "tests/app/HostDouble.h"
 #include "tests/app/ModalHelper.h"
 #include "tests/support/qt/WidgetApplication.h"
 #include "tests/support/registry/TempRegistry.h"
@@ -104,7 +104,7 @@ protected:
     TempRegistry m_registry;
     QTemporaryDir m_folder;
     QString m_oldFolder;
-    CardHostDouble host;
+    HostDouble host;
     std::vector<Message> messages;
 };
 
@@ -323,18 +323,18 @@ TEST_F(CardDialogsTest, KeysLoadedByNewCardAndStoredKey) {
 TEST_F(CardDialogsTest, WriteFailuresKeepTheDialogOpen) {
     struct Case {
         const char* name;
-        std::function<void(CardHostDouble&)> breakIt;
+        std::function<void(HostDouble&)> breakIt;
         const char* error;
     } cases[] = {
-        {"transfer fails", [](CardHostDouble& h) { h.engine.card.failTransfer(1); },
+        {"transfer fails", [](HostDouble& h) { h.engine.card.failTransfer(1); },
          "Write template into mifare card error!"},
-        {"no module", [](CardHostDouble& h) { h.engine.card.setModulePresent(false); },
+        {"no module", [](HostDouble& h) { h.engine.card.setModulePresent(false); },
          "Unable to connect to write card module!"},
-        {"no card", [](CardHostDouble& h) { h.engine.card.setCardPresent(false); },
+        {"no card", [](HostDouble& h) { h.engine.card.setCardPresent(false); },
          "Unable to read mifare card!"},
-        {"key change fails", [](CardHostDouble& h) { h.engine.card.failBlock(3); },
+        {"key change fails", [](HostDouble& h) { h.engine.card.failBlock(3); },
          "Change mifare card FPCardKey fail!"},
-        {"engine does not start", [](CardHostDouble& h) { h.engineStarts = false; }, ""},
+        {"engine does not start", [](HostDouble& h) { h.engineStarts = false; }, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -494,15 +494,15 @@ TEST_F(CardDialogsTest, ReadResultsAndTheirTexts) {
 TEST_F(CardDialogsTest, EmptyClosesWhateverTheResult) {
     struct Case {
         const char* name;
-        std::function<void(CardHostDouble&)> breakIt;
+        std::function<void(HostDouble&)> breakIt;
         const char* message;
     } cases[] = {
-        {"done", [](CardHostDouble&) {}, "Empty MFCard Sucess"},
-        {"key change fails", [](CardHostDouble& h) { h.engine.card.failBlock(7); },
+        {"done", [](HostDouble&) {}, "Empty MFCard Sucess"},
+        {"key change fails", [](HostDouble& h) { h.engine.card.failBlock(7); },
          "Empty MFCard Fail\n\rChange mifare card FPCardKey fail!"},
-        {"no card", [](CardHostDouble& h) { h.engine.card.setCardPresent(false); },
+        {"no card", [](HostDouble& h) { h.engine.card.setCardPresent(false); },
          "Empty MFCard Fail\n\rUnable to read mifare card!"},
-        {"engine does not start", [](CardHostDouble& h) { h.engineStarts = false; },
+        {"engine does not start", [](HostDouble& h) { h.engineStarts = false; },
          "Empty MFCard Fail\n\r"},
     };
     for (const Case& c : cases) {

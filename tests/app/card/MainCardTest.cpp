@@ -7,7 +7,6 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "CardHostDouble.h"
 #include "app/Login.h"
 #include "app/Main.h"
 #include "app/card/CardKey.h"
@@ -15,6 +14,7 @@
 #include "app/card/MFReg.h"
 #include "app/card/MFVer.h"
 #include "tests/app/FormsFixture.h"
+#include "tests/app/HostDouble.h"
 
 using namespace lumo::app;
 
@@ -25,7 +25,7 @@ protected:
     TfrmMain& startWithCardHost() {
         scheduleLogin({"907531"});
         m_main = std::make_unique<TfrmMain>([this] {
-            auto host = std::make_unique<CardHostDouble>();
+            auto host = std::make_unique<HostDouble>();
             m_host = host.get();
             return host;
         });
@@ -34,7 +34,7 @@ protected:
         return *m_main;
     }
 
-    CardHostDouble* m_host = nullptr;
+    HostDouble* m_host = nullptr;
 };
 
 TEST_F(MainCardTest, CardMenuOpensEachDialogInBrowseAndEditMode) {

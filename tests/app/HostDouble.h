@@ -1,7 +1,12 @@
-// A fingerprint control host for the card dialogs' tests: enrollment and capture are scripted,
-// the card members are the control's own card operations over the engine double with a
-// simulated MIFARE card, so the card's bytes and keys are the real outcome. Its identification
-// buffer matches by MatchFinger.
+// A stand-in for the fingerprint control in Kestrel's tests: records every member called
+// (log: "Visible=0", "Register", "MatchFinger t1 captured", "Set6FPCardKey(1,2,3,0,0,0)", ...),
+// gives the answers a test scripted for enrollment and capture, and runs the card members as
+// the control does, through its card operations over the engine double with a simulated MIFARE
+// card, so that a card's bytes and keys are the real outcome. Its identification buffer
+// matches by its MatchFinger.
+//
+// The log may live outside the double (HostDouble(&log)), so that a test reads it after
+// Kestrel destroyed the control.
 #pragma once
 
 #include <QStringList>
@@ -13,37 +18,48 @@
 #include "tests/app/BufferedHost.h"
 #include "tests/support/card/SimulatedCardEngine.h"
 
-class CardHostDouble final : public BufferedHost {
+class HostDouble final : public BufferedHost {
+private:
+    QStringList m_ownLog;  // before `log`, which may refer to it
+
 public:
+    explicit HostDouble(QStringList* externalLog = nullptr)
+        : log(externalLog ? *externalLog : m_ownLog) {}
+
+    // Every member called, in order.
+    QStringList& log;
+
+    // Answers of Register and GetVerTemplate in turn; false once a queue is empty.
+    std::deque<bool> registerResults;
+    std::deque<bool> captureResults;
+    // Each successful Register takes the next template and finger, if any, as the control's
+    // RegisterTemplate and FingerIndex (they stay until the next one), and marks the finger
+    // enrolled in the finger status, which the next enrollment dialog starts from.
+    std::deque<QString> registerTemplates;
+    std::deque<int> registerFingers;
+    QString registerTemplate;
+    int fingerIndex = 1;
+    QString verifyTemplate = "captured";
+    QString checkFinger = "1100000000";
+    // Finger status at the start of each enrollment dialog.
+    QStringList flagsSeen;
+    // MatchFinger accepts a stored template equal to the capture or to this text.
+    QString matchingTemplate;
+
+    // The card members' engine, keys and the boxes the control would show itself.
     lumo::test::SimulatedCardEngine engine;
     lumo::card::CardKey cardKey = lumo::card::kFactoryCardKey;
     lumo::card::CardKey newCardKey = lumo::card::kFactoryCardKey;
     bool engineStarts = true;
-    // Boxes the control would show itself.
     std::vector<std::string> controlBoxes;
-    // Every member called, in order ("Register", "Set6FPCardKey(1,2,3,0,0,0)", ...).
-    QStringList log;
 
-    std::deque<bool> registerResults;
-    QString registerTemplate;
-    std::deque<bool> captureResults;
-    QString verifyTemplate;
-    QString checkFinger = "1100000000";
-    // Finger status at the start of each enrollment dialog.
-    QStringList flagsSeen;
-    std::deque<int> registerFingers;
-    std::deque<QString> registerTemplates;
-    int fingerIndex = 1;
-
-    void setVisible(bool) override {}
-    void SetLanguageFile(const QString&) override {}
+    void setVisible(bool visible) override { log << QString("Visible=%1").arg(visible); }
+    void SetLanguageFile(const QString& fileName) override { log << "SetLanguageFile " + fileName; }
     void setIsAutoRegister(bool value) override { log << QString("IsAutoRegister=%1").arg(value); }
     void setCheckFinger(const QString& value) override {
         checkFinger = value;
         log << "CheckFinger=" + value;
     }
-    // Like the control, a successful enrollment marks its finger in the finger status, which
-    // the next enrollment dialog starts from.
     bool Register() override {
         log << "Register";
         flagsSeen << checkFinger;
@@ -66,29 +82,16 @@ public:
         return pop(captureResults);
     }
     QString VerifyTemplate() override { return verifyTemplate; }
-    // Two templates match when they are the same text.
     bool MatchFinger(const QString& reg, const QString& ver) override {
-        log << "MatchFinger";
-        return !reg.isEmpty() && reg == ver;
+        log << "MatchFinger " + reg + " " + ver;
+        return !reg.isEmpty() && (reg == ver || reg == matchingTemplate);
     }
     bool Set6FPCardKey(int k1, int k2, int k3, int k4, int k5, int k6) override {
-        log << QString("Set6FPCardKey(%1,%2,%3,%4,%5,%6)")
-                   .arg(k1)
-                   .arg(k2)
-                   .arg(k3)
-                   .arg(k4)
-                   .arg(k5)
-                   .arg(k6);
+        log << keyCall("Set6FPCardKey", {k1, k2, k3, k4, k5, k6});
         return m_ops.Set6FPCardKey(k1, k2, k3, k4, k5, k6);
     }
     bool SetNew6FPCardKey(int k1, int k2, int k3, int k4, int k5, int k6) override {
-        log << QString("SetNew6FPCardKey(%1,%2,%3,%4,%5,%6)")
-                   .arg(k1)
-                   .arg(k2)
-                   .arg(k3)
-                   .arg(k4)
-                   .arg(k5)
-                   .arg(k6);
+        log << keyCall("SetNew6FPCardKey", {k1, k2, k3, k4, k5, k6});
         return m_ops.SetNew6FPCardKey(k1, k2, k3, k4, k5, k6);
     }
     int WriteTemplateToCard(const QString& tpl, int userId, bool changePwd, bool ext) override {
@@ -117,6 +120,7 @@ public:
         }
     }
 
+    // The card members called, in order.
     QStringList cardMembers() const {
         QStringList members;
         for (const QString& line : log)
@@ -130,6 +134,11 @@ private:
         const bool value = queue.front();
         queue.pop_front();
         return value;
+    }
+    static QString keyCall(const char* member, std::initializer_list<int> key) {
+        QStringList digits;
+        for (int k : key) digits << QString::number(k);
+        return QString("%1(%2)").arg(member, digits.join(','));
     }
 
     lumo::card::CardOperations m_ops{
