@@ -3,7 +3,7 @@
 //   fpbench accuracy DIR [--dpi N] [--protocol a|b] [--generation 9|10] [--scores FILE]
 //                        [--json FILE] [--verbose]
 //   fpbench enrolled DIR [--dpi N] [--generation 9|10] [--enroll-count N] [--threshold T]
-//                        [--json FILE] [--verbose]
+//                        [--consolidate-score S] [--json FILE] [--verbose]
 //   fpbench speed [--dir DIR] [--seconds S] [--runs N] [--gallery N]
 //   fpbench debug IMAGE OUTDIR [--dpi N]
 //   fpbench pair IMAGE1 IMAGE2 [--dpi N]
@@ -268,6 +268,8 @@ int enrolled(const Args& args) {
     engine::ConsolidateParams consolidation;
     consolidation.match = args.settings.match;
     consolidation.maxPresses = std::max(consolidation.maxPresses, enrollCount);
+    consolidation.minScore =
+        std::stof(args.get("--consolidate-score", std::to_string(consolidation.minScore)));
     for (Finger& f : fingers) {
         std::vector<engine::FeatureSet> presses;
         std::size_t next = 0;
@@ -339,6 +341,28 @@ int enrolled(const Args& args) {
             }
         }
     }
+    // A wrong finger put down during an enrollment: the first EnrollCount - 1 good presses of
+    // one finger and one good press of another must not consolidate.
+    int wrongTried = 0, wrongMerged = 0;
+    if (enrollCount > 1) {
+        for (const Finger& f : fingers) {
+            std::vector<engine::FeatureSet> base;
+            for (std::size_t i : f.impressions)
+                if (good(images[i]) && static_cast<int>(base.size()) < enrollCount - 1)
+                    base.push_back(images[i].features);
+            if (static_cast<int>(base.size()) < enrollCount - 1) continue;
+            for (const Finger& other : fingers) {
+                if (other.id == f.id) continue;
+                for (std::size_t i : other.impressions) {
+                    if (!good(images[i])) continue;
+                    std::vector<engine::FeatureSet> presses = base;
+                    presses.push_back(images[i].features);
+                    ++wrongTried;
+                    wrongMerged += engine::consolidate(presses, consolidation).ok;
+                }
+            }
+        }
+    }
     const ErrorRates r = computeRates(genuine, impostor);
     const ErrorRates all = computeRates(genuine, impostorAll);
     const double share =
@@ -351,6 +375,8 @@ int enrolled(const Args& args) {
               << "\n"
               << "presses refused      " << refusedEnrol << " in enrollment, " << refusedVerify
               << " in verification\n"
+              << "wrong finger merged  " << wrongMerged << " of " << wrongTried
+              << " enrollments ending with another finger's press\n"
               << "genuine verified     " << genuine.size() << ", FNMR at " << threshold << " "
               << pct(r.fnmrAt(threshold)) << "\n"
               << "impostors            " << impostor.size() << " verification presses, accepted "
@@ -366,7 +392,8 @@ int enrolled(const Args& args) {
     json << "{\"set\":\"" << dir << "\",\"generation\":" << engine::generationText(*generation)
          << ",\"enrollCount\":" << enrollCount << ",\"fingers\":" << fingers.size()
          << ",\"failedToEnrol\":" << failedToEnrol << ",\"refusedEnrol\":" << refusedEnrol
-         << ",\"refusedVerify\":" << refusedVerify << ",\"genuine\":" << genuine.size()
+         << ",\"refusedVerify\":" << refusedVerify << ",\"wrongMerged\":" << wrongMerged
+         << ",\"wrongTried\":" << wrongTried << ",\"genuine\":" << genuine.size()
          << ",\"fnmrAt10\":" << r.fnmrAt(threshold) << ",\"impostor\":" << impostor.size()
          << ",\"impostorAccepted\":" << impostorAccepted << ",\"fmrAt10\":" << r.fmrAt(threshold)
          << ",\"impostorAll\":" << impostorAll.size() << ",\"fmrAllAt10\":" << all.fmrAt(threshold)
@@ -580,7 +607,7 @@ int main(int argc, char** argv) {
                          "9|10] [--scores FILE]\n"
                          "                         [--json FILE] [--verbose]\n"
                          "       fpbench enrolled DIR [--dpi N] [--generation 9|10] "
-                         "[--enroll-count N] [--threshold T]\n"
+                         "[--enroll-count N] [--threshold T] [--consolidate-score S]\n"
                          "       fpbench speed [--dir DIR] [--seconds S] [--runs N] [--gallery N]\n"
                          "       fpbench debug IMAGE OUTDIR [--dpi N]\n";
             return 2;

@@ -115,13 +115,16 @@ struct QualityParams {
     float minArea = 12000.0f;      // print area below this (pixels, ~31 mm^2): too small
     float minEmptyArea = 1500.0f;  // below this no print is taken to be present at all
     // Median spread of the print (grey levels) below this: too faint. Light presses on optical
-    // sensors keep clean ridges down to a spread of about 10, which contrast normalisation
-    // brings out fully; below it the ridges break up into grain.
-    float minContrast = 10.0f;
-    int contrastBlockSize = 16;     // the spread is measured per block of this side
-    float minClearFraction = 0.4f;  // fraction of print with coherent flow below: unclear
-    float clearCoherence = 0.45f;   // coherence counting as clear flow
-    int minMinutiae = 8;            // fewer minutiae: too few to match
+    // sensors keep clean ridges down to a spread of about 8, which contrast normalisation
+    // brings out fully (at 10, a light finger's every press was refused though they match
+    // each other well); below it the ridges break up into grain.
+    float minContrast = 8.0f;
+    int contrastBlockSize = 16;  // the spread is measured per block of this side
+    // Fraction of print with coherent flow below this: unclear. Dry and pored fingers on
+    // small sensors reach only 0.2 to 0.4 and still match well; noise stays far below.
+    float minClearFraction = 0.2f;
+    float clearCoherence = 0.45f;  // coherence counting as clear flow
+    int minMinutiae = 8;           // fewer minutiae: too few to match
 };
 
 struct ExtractParams {

@@ -81,9 +81,9 @@ TEST(Extract, TreatsLightAndDarkPressesAlike) {
 }
 
 TEST(Extract, AcceptsLightCleanPressesAndFlagsTooFaintOnes) {
-    // A light press with clean ridges (its grey levels squeezed into 56 near white, a spread
-    // of about 13) is usable; the same press with its contrast cut to two thirds (a spread of
-    // about 9: ridges still found, but breaking into grain on real sensors) is too faint.
+    // A light press with clean ridges (its grey levels squeezed into 56 near white) is usable;
+    // the same press with its contrast cut to two thirds (ridges still found, but breaking
+    // into grain on real sensors) is too faint.
     GrayImage light = loadImage(print("square", "107_1.png"));
     for (std::uint8_t& p : light.pixels) p = static_cast<std::uint8_t>(199 + p * 56 / 255);
     GrayImage faint = light;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
 #include "PrintCache.h"
 #include "engine/match/Consolidate.h"
 
@@ -46,6 +49,26 @@ TEST(Consolidate, APressLinkedThroughAnotherBelongsToTheFinger) {
     const ConsolidationResult other = consolidate({left, middle, left, features("tall", "104_1")});
     EXPECT_FALSE(other.ok);
     EXPECT_EQ(other.failedPress, 3);
+}
+
+// A press that shows little of the finger scores below the 1:1 threshold against the others
+// and still belongs: presses of one enrollment come in a row from one finger.
+TEST(Consolidate, APartialPressScoringBelowTheOneToOneThresholdBelongs) {
+    const FeatureSet& a = features("tall", "101_1");
+    const FeatureSet& b = features("tall", "101_5");
+    const FeatureSet& c = features("tall", "101_4");
+    std::optional<FeatureSet> partial;
+    for (int from = 0; from < c.width && !partial; from += 4) {
+        for (int to = from + 40; to <= c.width && !partial; to += 4) {
+            FeatureSet p = c;
+            std::erase_if(p.minutiae, [&](const Minutia& m) { return m.x < from || m.x >= to; });
+            const float best = std::max(matchScore(p, a), matchScore(p, b));
+            if (best >= 8.0f && best < kDefaultMatchThreshold) partial = p;
+        }
+    }
+    ASSERT_TRUE(partial) << "no part of 101_4 scores 8 to 10 against the others";
+    const ConsolidationResult r = consolidate({a, b, *partial});
+    EXPECT_TRUE(r.ok) << r.message;
 }
 
 TEST(Consolidate, OnePressIsItsOwnRegistration) {
