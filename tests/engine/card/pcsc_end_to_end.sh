@@ -21,14 +21,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/../../support/pcsc/private_pcscd.sh"
 pcsc_find || exit 77
 pcsc_isolate "$0" "$@"
 
-work=$(mktemp -d)
-cleanup() {
-  stop_card
-  stop_pcscd
-  rm -rf "$work"
-}
-trap cleanup EXIT
-pcsc_setup "$work"
+pcsc_workspace
 export LUMO_REGISTRY=$work/registry
 export QT_QPA_PLATFORM=offscreen
 cd "$work"
@@ -54,14 +47,11 @@ same() {
   cmp -s "$2" "$3" || { echo "FAIL: $1: $2 and $3 differ:"; cmp -l "$2" "$3" | head -5; failures=$((failures + 1)); }
 }
 
+blank_card "$work/blank.mfd"
+# The same card with every data block full of EE: no block a write leaves out can look written.
 python3 - "$work/blank.mfd" "$work/filled.mfd" <<'PY'
 import sys
-card = bytearray(1024)
-card[0:16] = bytes([0x5A, 0x31, 0xC0, 0x07, 0x5A ^ 0x31 ^ 0xC0 ^ 0x07, 0x08, 0x04, 0x00]) + b"LUMOTEST"
-for s in range(16):
-    card[s * 64 + 48: s * 64 + 64] = b"\xff" * 6 + bytes([0xFF, 0x07, 0x80, 0x69]) + b"\xff" * 6
-open(sys.argv[1], "wb").write(card)
-# The same card with every data block full of EE: no block a write leaves out can look written.
+card = bytearray(open(sys.argv[1], "rb").read())
 for b in range(1, 64):
     if b % 4 != 3:
         card[b * 16:b * 16 + 16] = b"\xee" * 16

@@ -5,7 +5,10 @@
 #   source .../private_pcscd.sh
 #   pcsc_find || exit 77           # sets $pcscd and $vpcd; says what is not installed
 #   pcsc_isolate "$0" "$@"         # runs the script again in its own mount namespace (once)
-#   pcsc_setup "$work"             # private /run/pcscd; $port, $reader, "$work/conf"
+#   pcsc_workspace                 # a temporary $work, cleaned with card and daemon on exit,
+#                                  # then pcsc_setup "$work": private /run/pcscd; $port,
+#                                  # $reader, "$work/conf"
+#   blank_card FILE [LABEL]        # a factory-fresh MIFARE Classic 1K dump
 #   start_pcscd; lay_card FILE [vpcdcard options...]; stop_card; stop_pcscd
 #
 # lay_card needs $bin (the folder holding vpcdcard) and returns once pcscd has seen the card
@@ -40,6 +43,28 @@ pcsc_isolate() {
     exec unshare --mount --propagation private bash "$@"
   fi
   exec unshare --user --map-root-user --mount --propagation private bash "$@"
+}
+
+# A temporary folder for the daemon's configuration, logs and cards; the card, the daemon and
+# the folder go when the script exits.
+pcsc_workspace() {
+  work=$(mktemp -d)
+  trap 'stop_card; stop_pcscd; rm -rf "$work"' EXIT
+  pcsc_setup "$work"
+}
+
+# blank_card FILE [LABEL]: a card as it leaves the factory (serial 5A31C007, every key FF..FF,
+# transport access bits), with LABEL (8 characters, default LUMOTEST) in its manufacturer block.
+blank_card() {
+  python3 - "$1" "${2:-LUMOTEST}" <<'PY'
+import sys
+card = bytearray(1024)
+label = sys.argv[2].encode()[:8].ljust(8, b" ")
+card[0:16] = bytes([0x5A, 0x31, 0xC0, 0x07, 0x5A ^ 0x31 ^ 0xC0 ^ 0x07, 0x08, 0x04, 0x00]) + label
+for s in range(16):
+    card[s * 64 + 48: s * 64 + 64] = b"\xff" * 6 + bytes([0xFF, 0x07, 0x80, 0x69]) + b"\xff" * 6
+open(sys.argv[1], "wb").write(card)
+PY
 }
 
 pcsc_setup() {
