@@ -256,6 +256,7 @@ int enrolled(const Args& args) {
         int enrolledPresses = 0;        // presses of the enrollment that succeeded
         int refused = 0, attempts = 0;  // refused presses, enrollments tried
         engine::FeatureSet registration;
+        std::vector<engine::FeatureSet> presses;  // the enrollment's presses, as stored alone
     };
     std::vector<Finger> fingers;
     for (std::size_t i = 0; i < images.size(); ++i) {
@@ -291,6 +292,8 @@ int enrolled(const Args& args) {
                 f.enrolled = true;
                 f.enrolledPresses = enrollCount;
                 f.registration = stored(r.features, generation);
+                for (const engine::FeatureSet& p : presses)
+                    f.presses.push_back(stored(p, generation));
             } else if (verbose) {
                 std::cerr << "finger " << f.id << ": enrollment ending at " << imp.name
                           << " failed: " << r.message << "\n";
@@ -301,6 +304,9 @@ int enrolled(const Args& args) {
     }
 
     std::vector<double> genuine, impostor, impostorAll;
+    // The same verifications against each press of the enrollment alone, to compare the
+    // consolidated registration with the best and an average one of its presses.
+    int bestPressRejected = 0, pressRejected = 0, pressTried = 0;
     int failedToEnrol = 0, refusedEnrol = 0, refusedVerify = 0, accepted = 0, impostorAccepted = 0;
     for (const Finger& f : fingers) {
         refusedEnrol += f.refused;
@@ -314,6 +320,7 @@ int enrolled(const Args& args) {
             return static_cast<double>(engine::matchScore(stored(imp.features, generation),
                                                           f.registration, args.settings.match));
         };
+        std::vector<int> rejectedBy(f.presses.size(), 0);
         for (std::size_t i : f.verify) {
             if (!good(images[i])) {
                 ++refusedVerify;
@@ -321,11 +328,21 @@ int enrolled(const Args& args) {
             }
             const double s = score(images[i]);
             genuine.push_back(s);
+            for (std::size_t k = 0; k < f.presses.size(); ++k) {
+                const bool rejected =
+                    engine::matchScore(stored(images[i].features, generation), f.presses[k],
+                                       args.settings.match) < threshold;
+                rejectedBy[k] += rejected;
+                pressRejected += rejected;
+                ++pressTried;
+            }
             if (s >= threshold)
                 ++accepted;
             else if (verbose)
                 std::cerr << "finger " << f.id << ": " << images[i].name << " scores " << s << "\n";
         }
+        if (!rejectedBy.empty())
+            bestPressRejected += *std::min_element(rejectedBy.begin(), rejectedBy.end());
         for (const Finger& other : fingers) {
             if (other.id == f.id) continue;
             for (std::size_t i : other.impressions) {
@@ -379,6 +396,14 @@ int enrolled(const Args& args) {
               << " enrollments ending with another finger's press\n"
               << "genuine verified     " << genuine.size() << ", FNMR at " << threshold << " "
               << pct(r.fnmrAt(threshold)) << "\n"
+              << "against single press "
+              << "FNMR at " << threshold << " "
+              << pct(genuine.empty() ? 0.0
+                                     : static_cast<double>(bestPressRejected) /
+                                           static_cast<double>(genuine.size()))
+              << " with each finger's best press, "
+              << pct(pressTried == 0 ? 0.0 : static_cast<double>(pressRejected) / pressTried)
+              << " with any one press\n"
               << "impostors            " << impostor.size() << " verification presses, accepted "
               << impostorAccepted << ", FMR at " << threshold << " " << pct(r.fmrAt(threshold))
               << "\n"
