@@ -28,6 +28,7 @@
 #include "engine/extract/Extractor.h"
 #include "engine/image/ImageLoader.h"
 #include "engine/match/Consolidate.h"
+#include "engine/match/Index.h"
 #include "engine/match/Matcher.h"
 #include "engine/template/TemplateCodec.h"
 
@@ -471,7 +472,8 @@ int speed(const Args& args) {
 // False match rate against score over every impostor pair of several folders (prints of
 // different folders are different fingers too): the relation documented in README.md.
 int calibrate(const Args& args) {
-    if (args.positional.empty()) throw std::runtime_error("usage: fpbench calibrate DIR...");
+    if (args.positional.empty())
+        throw std::runtime_error("usage: fpbench calibrate DIR... [--candidates C]");
     struct Print {
         std::size_t set;
         int finger;
@@ -549,6 +551,38 @@ int calibrate(const Args& args) {
             "10, %ld at %.1f\n",
             others, static_cast<long>(falseIds(10.0)), prints.size(),
             static_cast<long>(falseIds(scoreFor(others))), scoreFor(others));
+    }
+    // --candidates C: the same identifications through the 1:N index, which compares only the
+    // C prints its pre-filter ranks first: how often is the best stranger among them?
+    if (args.has("--candidates")) {
+        engine::IndexParams params;
+        params.candidates = std::stoi(args.get("--candidates", "200"));
+        engine::Index index(params);
+        for (std::size_t i = 0; i < prints.size(); ++i)
+            index.add(static_cast<int>(i), prints[i].features);
+        int same = 0, lower = 0;
+        std::vector<double> viaIndex;
+        for (std::size_t i = 0; i < prints.size(); ++i) {
+            std::vector<std::size_t> own;  // the probe's finger leaves the gallery meanwhile
+            for (std::size_t j = 0; j < prints.size(); ++j)
+                if (prints[j].set == prints[i].set && prints[j].finger == prints[i].finger) {
+                    own.push_back(j);
+                    index.remove(static_cast<int>(j));
+                }
+            const double s = index.identify(prints[i].features, 1e9f).score;
+            viaIndex.push_back(s);
+            (std::abs(s - bestImpostor[i]) < 1e-3 ? same : lower) += 1;
+            for (std::size_t j : own) index.add(static_cast<int>(j), prints[j].features);
+        }
+        std::printf(
+            "through the index (%d candidates of %zu): best stranger found %d of %zu times\n",
+            params.candidates, prints.size() - 1, same, prints.size());
+        for (double t : {8.0, 10.0, 12.0, 14.0, 16.0})
+            std::printf("  at %4.1f: identified falsely %ld (all compared: %ld)\n", t,
+                        static_cast<long>(std::count_if(viaIndex.begin(), viaIndex.end(),
+                                                        [t](double v) { return v >= t; })),
+                        static_cast<long>(std::count_if(bestImpostor.begin(), bestImpostor.end(),
+                                                        [t](double v) { return v >= t; })));
     }
     return 0;
 }
