@@ -121,7 +121,7 @@ struct QualityParams {
     float minContrast = 8.0f;
     int contrastBlockSize = 16;  // the spread is measured per block of this side
     // Fraction of print with coherent flow below this: unclear. Dry and pored fingers on
-    // small sensors reach only 0.2 to 0.4 and still match well; noise stays far below.
+    // small sensors reach only 0.2 to 0.4 and still match well; uniform noise stays below.
     float minClearFraction = 0.2f;
     float clearCoherence = 0.45f;  // coherence counting as clear flow
     int minMinutiae = 8;           // fewer minutiae: too few to match
