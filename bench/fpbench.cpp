@@ -309,6 +309,9 @@ int enrolled(const Args& args) {
     // consolidated registration with the best and an average one of its presses.
     int bestPressRejected = 0, pressRejected = 0, pressTried = 0;
     int failedToEnrol = 0, refusedEnrol = 0, refusedVerify = 0, accepted = 0, impostorAccepted = 0;
+    // Every impression as the verification template MatchFinger gets, made once.
+    std::vector<engine::FeatureSet> captured;
+    for (const Impression& imp : images) captured.push_back(stored(imp.features, generation));
     for (const Finger& f : fingers) {
         refusedEnrol += f.refused;
         if (!f.enrolled) {
@@ -316,10 +319,10 @@ int enrolled(const Args& args) {
             continue;
         }
         accepted += f.enrolledPresses;
-        auto score = [&](const Impression& imp) {
+        auto score = [&](std::size_t i) {
             // MatchFinger: the verification template is the probe, the registration the gallery.
-            return static_cast<double>(engine::matchScore(stored(imp.features, generation),
-                                                          f.registration, args.settings.match));
+            return static_cast<double>(
+                engine::matchScore(captured[i], f.registration, args.settings.match));
         };
         std::vector<int> rejectedBy(f.presses.size(), 0);
         for (std::size_t i : f.verify) {
@@ -327,12 +330,11 @@ int enrolled(const Args& args) {
                 ++refusedVerify;
                 continue;
             }
-            const double s = score(images[i]);
+            const double s = score(i);
             genuine.push_back(s);
             for (std::size_t k = 0; k < f.presses.size(); ++k) {
                 const bool rejected =
-                    engine::matchScore(stored(images[i].features, generation), f.presses[k],
-                                       args.settings.match) < threshold;
+                    engine::matchScore(captured[i], f.presses[k], args.settings.match) < threshold;
                 rejectedBy[k] += rejected;
                 pressRejected += rejected;
                 ++pressTried;
@@ -348,7 +350,7 @@ int enrolled(const Args& args) {
             if (other.id == f.id) continue;
             for (std::size_t i : other.impressions) {
                 if (!good(images[i])) continue;
-                const double s = score(images[i]);
+                const double s = score(i);
                 impostorAll.push_back(s);
                 const bool verification =
                     std::find(other.verify.begin(), other.verify.end(), i) != other.verify.end();
@@ -534,7 +536,9 @@ int calibrate(const Args& args) {
         const double a = (sy + b * sx) / n;
         std::printf("tail fit over scores %.0f to %.0f: log10 FMR = %.3f - %.4f * score\n",
                     tail.front().first, tail.back().first, a, b);
-        const auto scoreFor = [&](double n) { return (a - std::log10(1e-3 / n)) / b; };
+        const auto scoreFor = [&](double templates) {
+            return (a - std::log10(1e-3 / templates)) / b;
+        };
         std::cout << "score at which N impostor comparisons give a false match 1 time in 1,000:\n";
         for (double n10 = 1; n10 <= 6; ++n10)
             std::printf("  N = %-9.0f %.1f\n", std::pow(10.0, n10), scoreFor(std::pow(10.0, n10)));
