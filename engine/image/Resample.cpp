@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 #include "engine/image/ImageError.h"
@@ -15,50 +16,51 @@ struct Tap {
     std::vector<float> weights;
 };
 
-// Weights mapping srcSize samples onto dstSize samples: box (area) filter when shrinking,
-// linear interpolation when enlarging. Sample centres are aligned (pixel i covers [i, i+1)).
+// Lanczos-3: sharp enough to keep ridges of 5 pixels' period, smooth enough that no beat
+// pattern of sharp and blurred columns appears when the scale is close to 1 (area averaging
+// and linear interpolation both make one, a few pixels wide, near the ridge period).
+constexpr double kRadius = 3.0;
+
+double lanczos(double x) {
+    x = std::abs(x);
+    if (x >= kRadius) return 0.0;
+    if (x < 1e-9) return 1.0;
+    const double px = std::numbers::pi * x;
+    return kRadius * std::sin(px) * std::sin(px / kRadius) / (px * px);
+}
+
+// Weights mapping srcSize samples onto dstSize samples. Sample centres are aligned (pixel i
+// covers [i, i+1)); when shrinking, the kernel is widened by the scale so that ridges finer
+// than the new pixels fade instead of aliasing. Samples beyond the edge repeat the edge.
 std::vector<Tap> makeTaps(int srcSize, int dstSize) {
     std::vector<Tap> taps(static_cast<std::size_t>(dstSize));
     const double scale = static_cast<double>(srcSize) / dstSize;
+    const double stretch = std::max(1.0, scale);
+    const double reach = kRadius * stretch;
+    std::vector<double> raw;
     for (int i = 0; i < dstSize; ++i) {
-        Tap& t = taps[static_cast<std::size_t>(i)];
-        if (scale > 1.0) {
-            const double a = i * scale, b = (i + 1) * scale;
-            const int first = static_cast<int>(std::floor(a));
-            const int last = std::min(srcSize - 1, static_cast<int>(std::ceil(b)) - 1);
-            t.first = first;
-            for (int s = first; s <= last; ++s) {
-                const double w = std::min<double>(b, s + 1) - std::max<double>(a, s);
-                t.weights.push_back(static_cast<float>(std::max(0.0, w) / scale));
-            }
-        } else {
-            const double c = (i + 0.5) * scale - 0.5;
-            int s0 = static_cast<int>(std::floor(c));
-            double f = c - s0;
-            if (s0 < 0) {
-                s0 = 0;
-                f = 0.0;
-            }
-            if (s0 >= srcSize - 1) {
-                s0 = srcSize - 1;
-                f = 0.0;
-            }
-            t.first = s0;
-            t.weights.push_back(static_cast<float>(1.0 - f));
-            if (f > 0.0) t.weights.push_back(static_cast<float>(f));
+        const double centre = (i + 0.5) * scale - 0.5;
+        const int first = static_cast<int>(std::ceil(centre - reach));
+        const int last = static_cast<int>(std::floor(centre + reach));
+        raw.clear();
+        double sum = 0.0;
+        for (int s = first; s <= last; ++s) {
+            raw.push_back(lanczos((s - centre) / stretch));
+            sum += raw.back();
         }
+        const int lo = std::clamp(first, 0, srcSize - 1);
+        const int hi = std::clamp(last, 0, srcSize - 1);
+        Tap& t = taps[static_cast<std::size_t>(i)];
+        t.first = lo;
+        t.weights.assign(static_cast<std::size_t>(hi - lo + 1), 0.0f);
+        for (int s = first; s <= last; ++s)
+            t.weights[static_cast<std::size_t>(std::clamp(s, lo, hi) - lo)] +=
+                static_cast<float>(raw[static_cast<std::size_t>(s - first)] / sum);
     }
     return taps;
 }
 
-}  // namespace
-
-GrayImage resample(const GrayImage& image, int dpi) {
-    if (image.resolution <= 0 || dpi <= 0) throw ImageError("image resolution must be positive");
-    if (image.resolution == dpi) return image;
-    const double factor = static_cast<double>(dpi) / image.resolution;
-    const int w = std::max(1, static_cast<int>(std::lround(image.width * factor)));
-    const int h = std::max(1, static_cast<int>(std::lround(image.height * factor)));
+GrayImage resampleTo(const GrayImage& image, int w, int h, int dpi) {
     const auto xt = makeTaps(image.width, w);
     const auto yt = makeTaps(image.height, h);
 
@@ -91,6 +93,24 @@ GrayImage resample(const GrayImage& image, int dpi) {
         }
     }
     return result;
+}
+
+}  // namespace
+
+GrayImage resample(const GrayImage& image, int dpi) {
+    if (image.resolution <= 0 || dpi <= 0) throw ImageError("image resolution must be positive");
+    if (image.resolution == dpi) return image;
+    const double factor = static_cast<double>(dpi) / image.resolution;
+    const int w = std::max(1, static_cast<int>(std::lround(image.width * factor)));
+    const int h = std::max(1, static_cast<int>(std::lround(image.height * factor)));
+    return resampleTo(image, w, h, dpi);
+}
+
+GrayImage enlarge(const GrayImage& image, double factor) {
+    if (!(factor >= 1.0) || factor > 4.0) throw ImageError("enlargement must be 1 to 4");
+    const int w = static_cast<int>(std::lround(image.width * factor));
+    const int h = static_cast<int>(std::lround(image.height * factor));
+    return resampleTo(image, w, h, static_cast<int>(std::lround(image.resolution * factor)));
 }
 
 GrayImage toWorkingResolution(GrayImage image) {

@@ -1,7 +1,7 @@
 // Resampling grey images to the engine's working resolution of 500 dpi.
 //
-// Down-sampling averages the source area under each target pixel (no aliasing of ridges);
-// up-sampling interpolates bilinearly. Pure functions; any thread.
+// A Lanczos-3 kernel, widened when shrinking so that ridges finer than the new pixels fade
+// rather than alias. Pure functions; any thread.
 #pragma once
 
 #include "engine/image/GrayImage.h"
@@ -14,5 +14,7 @@ inline constexpr int kWorkingResolution = 500;
 GrayImage resample(const GrayImage& image, int dpi);
 // resample(image, 500) unless the image already is at 500 dpi.
 GrayImage toWorkingResolution(GrayImage image);
+// A copy factor (1 to 4) times larger on each side, its resolution scaled alike.
+GrayImage enlarge(const GrayImage& image, double factor);
 
 }  // namespace lumo::engine
