@@ -127,7 +127,22 @@ struct QualityParams {
     int minMinutiae = 8;           // fewer minutiae: too few to match
 };
 
+// Prints whose ridges run closer together than the stages' lengths expect (thin or young
+// fingers, sensors that report a lower resolution than they have) lose minutiae: the filters
+// merge neighbouring ridges and the noise cuts take true minutiae for close pairs. Such a print
+// is enlarged until its median ridge period reaches targetPeriod, extracted there, and its
+// minutiae are mapped back to the image's own scale, so templates keep true distances.
+struct ScaleParams {
+    float targetPeriod = 9.75f;  // pixels; 0 turns the enlargement off
+    // Enlargements below this are skipped: resampling blurs a little, which costs more than
+    // a slightly dense print does.
+    float minEnlargement = 1.08f;
+    // The most a print is enlarged (cost grows with the area; 1.2 gives as much as 1.5 did).
+    float maxEnlargement = 1.2f;
+};
+
 struct ExtractParams {
+    ScaleParams scale;
     ContrastParams contrast;
     OrientationParams orientation;
     SegmentationParams segmentation;

@@ -41,41 +41,102 @@ FeatureSet toFeatureSet(const GrayImage& image, const std::vector<DetectedMinuti
     return f;
 }
 
+// The stages that decide the print's scale; the later stages reuse them.
+struct FlowPlanes {
+    FloatPlane normalized;
+    OrientationField orientation;
+    Mask mask;
+    FloatPlane period;
+};
+
+FlowPlanes flowStages(const GrayImage& image, const ExtractParams& params) {
+    FlowPlanes f;
+    f.normalized = normalizeContrast(image, params.contrast);
+    f.orientation = orientationField(f.normalized, params.orientation);
+    f.mask = segment(image, f.orientation, params.segmentation);
+    f.period = ridgePeriod(f.normalized, f.orientation, f.mask, params.frequency);
+    return f;
+}
+
+// Median ridge period over the print; 0 when there is no print.
+float medianPeriod(const FlowPlanes& f) {
+    std::vector<float> periods;
+    for (std::size_t i = 0; i < f.mask.data.size(); ++i)
+        if (f.mask.data[i]) periods.push_back(f.period.data[i]);
+    if (periods.empty()) return 0.0f;
+    const auto middle = periods.begin() + static_cast<std::ptrdiff_t>(periods.size() / 2);
+    std::nth_element(periods.begin(), middle, periods.end());
+    return *middle;
+}
+
+// How much to enlarge the print so its ridges are spaced as the stages expect; 1 for none.
+double enlargementFor(const FlowPlanes& f, const ScaleParams& params) {
+    const float period = medianPeriod(f);
+    if (params.targetPeriod <= 0.0f || period <= 0.0f) return 1.0;
+    const double factor = std::min<double>(params.targetPeriod / period, params.maxEnlargement);
+    return factor >= params.minEnlargement ? factor : 1.0;
+}
+
+// A coordinate on the enlarged image (enlargedSize pixels), at the image's own scale.
+int toOwnScale(int coordinate, int enlargedSize, int ownSize) {
+    const long own =
+        std::lround((coordinate + 0.5) * ownSize / static_cast<double>(enlargedSize) - 0.5);
+    return static_cast<int>(std::clamp(own, 0L, static_cast<long>(ownSize) - 1));
+}
+
 }  // namespace
 
 FeatureSet extract(const GrayImage& input, const ExtractParams& params, ExtractObserver* observer) {
     if (input.empty() ||
         input.pixels.size() != static_cast<std::size_t>(input.width) * input.height)
         throw ImageError("the image has no pixels");
-    const GrayImage image =
+    const GrayImage own =
         input.resolution == kWorkingResolution ? input : resample(input, kWorkingResolution);
-    if (observer) observer->onInput(image);
 
-    const FloatPlane normalized = normalizeContrast(image, params.contrast);
-    if (observer) observer->onNormalized(normalized);
-    const OrientationField orientation = orientationField(normalized, params.orientation);
-    if (observer) observer->onOrientation(orientation);
-    const Mask mask = segment(image, orientation, params.segmentation);
-    if (observer) observer->onMask(mask);
-    const FloatPlane distance = distanceToBackground(mask);
-    const FloatPlane period = ridgePeriod(normalized, orientation, mask, params.frequency);
-    if (observer) observer->onPeriod(period);
-    const FloatPlane enhanced = enhance(normalized, orientation, period, mask, params.enhance);
+    FlowPlanes flow = flowStages(own, params);
+    const double factor = enlargementFor(flow, params.scale);
+    GrayImage enlarged;
+    if (factor > 1.0) {
+        enlarged = enlarge(own, factor);
+        flow = flowStages(enlarged, params);
+    }
+    const GrayImage& image = factor > 1.0 ? enlarged : own;
+    if (observer) {
+        observer->onInput(image);
+        observer->onNormalized(flow.normalized);
+        observer->onOrientation(flow.orientation);
+        observer->onMask(flow.mask);
+        observer->onPeriod(flow.period);
+    }
+
+    const FloatPlane distance = distanceToBackground(flow.mask);
+    const FloatPlane enhanced =
+        enhance(flow.normalized, flow.orientation, flow.period, flow.mask, params.enhance);
     if (observer) observer->onEnhanced(enhanced);
-    const BytePlane binary = binarize(enhanced, mask, params.binarize);
+    const BytePlane binary = binarize(enhanced, flow.mask, params.binarize);
     if (observer) observer->onBinary(binary);
     const BytePlane skeleton = thin(binary);
     if (observer) observer->onSkeleton(skeleton);
     const std::vector<DetectedMinutia> detected =
-        detectMinutiae(skeleton, orientation, distance, params.minutiae);
+        detectMinutiae(skeleton, flow.orientation, distance, params.minutiae);
     if (observer) observer->onDetected(detected);
-    const std::vector<DetectedMinutia> minutiae =
-        removeFalseMinutiae(detected, orientation, distance, params.filter);
+    std::vector<DetectedMinutia> minutiae =
+        removeFalseMinutiae(detected, flow.orientation, distance, params.filter);
     if (observer) observer->onFiltered(minutiae);
-    const ImageQuality quality =
-        assessQuality(image, mask, orientation, minutiae.size(), params.quality);
 
-    FeatureSet features = toFeatureSet(image, minutiae, quality);
+    // The areas the quality check asks for are areas of the finger, not of the enlargement.
+    QualityParams quality = params.quality;
+    quality.minArea *= static_cast<float>(factor * factor);
+    quality.minEmptyArea *= static_cast<float>(factor * factor);
+    const ImageQuality rating =
+        assessQuality(image, flow.mask, flow.orientation, minutiae.size(), quality);
+
+    if (factor > 1.0)
+        for (DetectedMinutia& m : minutiae) {
+            m.x = toOwnScale(m.x, enlarged.width, own.width);
+            m.y = toOwnScale(m.y, enlarged.height, own.height);
+        }
+    FeatureSet features = toFeatureSet(own, minutiae, rating);
     if (observer) observer->onFeatures(features);
     return features;
 }

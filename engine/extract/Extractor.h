@@ -1,6 +1,7 @@
 // extract(): minutiae of one fingerprint image.
 //
-// The image is resampled to 500 dpi when it is at another resolution. The result always has
+// The image is resampled to 500 dpi when it is at another resolution; a print with dense ridges
+// is extracted enlarged (ScaleParams), its minutiae given at 500 dpi. The result always has
 // a quality code (see ImageQuality.h): a poor press still returns whatever minutiae were found,
 // the caller decides whether to ask for another press. Never throws for image content; an
 // image with no pixels throws ImageError. Reentrant: any number of threads may extract at once.

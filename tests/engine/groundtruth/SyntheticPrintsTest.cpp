@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/extract/Extractor.h"
+#include "engine/image/Resample.h"
 #include "engine/match/Matcher.h"
 #include "engine/synth/Impression.h"
 #include "engine/synth/MasterFingerprint.h"
@@ -121,6 +122,55 @@ TEST(SyntheticPrints, ExtractorFindsTheTrueMinutiae) {
     }
     EXPECT_GE(foundSum / std::size(fingers), 0.82);
     EXPECT_GE(trueSum / std::size(fingers), 0.82);
+}
+
+// A finger whose ridges run closer together than usual: impression k shrunk to three quarters
+// of its size and still said to be 500 dpi (ridges about 6.5 pixels apart), its ground truth
+// moved alike.
+constexpr double kDenseShare = 0.75;
+
+FeatureSet denseTruth(int f) {
+    const Press& p = press(f, 1);
+    FeatureSet truth = p.truth;
+    for (Minutia& m : truth.minutiae) {
+        m.x = static_cast<int>(std::lround((m.x + 0.5) * kDenseShare - 0.5));
+        m.y = static_cast<int>(std::lround((m.y + 0.5) * kDenseShare - 0.5));
+    }
+    return truth;
+}
+
+FeatureSet denseExtracted(int f, int k, const ExtractParams& params) {
+    GrayImage image = resample(press(f, k).image, static_cast<int>(500 * kDenseShare));
+    image.resolution = 500;
+    return extract(image, params);
+}
+
+// Such a print is extracted enlarged, and then keeps nearly all it has at the usual spacing.
+// Measured on fingers 1..4: 97 % of the true minutiae found on average and genuine scores 94 %
+// of the usual; extracted as it is, 90 % and 81 %.
+TEST(SyntheticPrints, DenseRidgesAreFoundAsAtTheUsualSpacing) {
+    ExtractParams asItIs;
+    asItIs.scale.targetPeriod = 0.0f;
+    double found = 0, foundAsItIs = 0, scores = 0, scoresAsItIs = 0, usualScores = 0;
+    const int fingers[] = {1, 2, 3, 4};
+    for (int f : fingers) {
+        SCOPED_TRACE(f);
+        const FeatureSet truth = denseTruth(f);
+        const FeatureSet first = denseExtracted(f, 1, {});
+        const FeatureSet firstAsItIs = denseExtracted(f, 1, asItIs);
+        for (const FeatureSet* s : {&first, &firstAsItIs}) {
+            EXPECT_EQ(s->width,
+                      static_cast<int>(std::lround(press(f, 1).image.width * kDenseShare)));
+            for (const Minutia& m : s->minutiae) EXPECT_TRUE(m.x < s->width && m.y < s->height);
+        }
+        found += shareNear(truth, first, kDistance * kDenseShare, kAngle);
+        foundAsItIs += shareNear(truth, firstAsItIs, kDistance * kDenseShare, kAngle);
+        scores += matchScore(first, denseExtracted(f, 2, {}));
+        scoresAsItIs += matchScore(firstAsItIs, denseExtracted(f, 2, asItIs));
+        usualScores += matchScore(press(f, 1).extracted, press(f, 2).extracted);
+    }
+    EXPECT_GE(found / std::size(fingers), 0.94) << "as it is: " << foundAsItIs / std::size(fingers);
+    EXPECT_GE(scores, 0.87 * usualScores) << "as it is: " << scoresAsItIs / usualScores;
 }
 
 // Measured on fingers 1..50: genuine pairs 30..130 (impression 1 against 2); impostors (first
