@@ -21,6 +21,9 @@ inline void applySetting(Settings& s, const std::string& assignment) {
     // One line per setting: a table reads better than the wrapped lambdas.
     // clang-format off
     static const std::map<std::string, std::function<void(Settings&, double)>> setters = {
+    {"scale.targetPeriod", [](Settings& s, double v) { s.extract.scale.targetPeriod = static_cast<float>(v); }},
+    {"scale.minEnlargement", [](Settings& s, double v) { s.extract.scale.minEnlargement = static_cast<float>(v); }},
+    {"scale.maxEnlargement", [](Settings& s, double v) { s.extract.scale.maxEnlargement = static_cast<float>(v); }},
     {"contrast.radius", [](Settings& s, double v) { s.extract.contrast.radius = static_cast<int>(v); }},
     {"contrast.minSpread", [](Settings& s, double v) { s.extract.contrast.minSpread = static_cast<float>(v); }},
     {"contrast.clip", [](Settings& s, double v) { s.extract.contrast.clip = static_cast<float>(v); }},

@@ -53,7 +53,7 @@ Args parse(int argc, char** argv, int from) {
     for (int i = from; i < argc; ++i) {
         std::string s = argv[i];
         if (s.rfind("--", 0) == 0) {
-            if (s == "--verbose" || s == "--details" || s == "--both-ways") {
+            if (s == "--verbose" || s == "--details" || s == "--both-ways" || s == "--mirrors") {
                 a.options[s] = "1";
             } else if (s == "--set" && i + 1 < argc) {
                 applySetting(a.settings, argv[++i]);
@@ -475,7 +475,14 @@ int speed(const Args& args) {
 // different folders are different fingers too): the relation documented in README.md.
 int calibrate(const Args& args) {
     if (args.positional.empty())
-        throw std::runtime_error("usage: fpbench calibrate DIR... [--candidates C]");
+        throw std::runtime_error("usage: fpbench calibrate DIR... [--mirrors] [--candidates C]");
+    // --mirrors: the second half of the folders holds mirror images of the first half, folder
+    // by folder. A mirrored print is another finger, except to the finger it was made from:
+    // their ridge flow is the same, and such pairs are left out.
+    const bool mirrors = args.has("--mirrors");
+    const std::size_t half = args.positional.size() / 2;
+    if (mirrors && args.positional.size() % 2 != 0)
+        throw std::runtime_error("--mirrors needs the mirrored folders after the originals");
     struct Print {
         std::size_t set;
         int finger;
@@ -498,6 +505,9 @@ int calibrate(const Args& args) {
         for (std::size_t j = i + 1; j < prints.size(); ++j) {
             const bool same =
                 prints[i].set == prints[j].set && prints[i].finger == prints[j].finger;
+            if (mirrors && !same && prints[i].finger == prints[j].finger &&
+                prints[i].set % half == prints[j].set % half)
+                continue;
             const bool iProbe = engine::comparesAsProbe(prints[i].features, prints[j].features);
             const double s =
                 iProbe ? matchers[i].match(prints[j].t) : matchers[j].match(prints[i].t);
@@ -567,9 +577,12 @@ int calibrate(const Args& args) {
         int same = 0, lower = 0;
         std::vector<double> viaIndex;
         for (std::size_t i = 0; i < prints.size(); ++i) {
-            std::vector<std::size_t> own;  // the probe's finger leaves the gallery meanwhile
+            // The probe's finger (and its mirror image) leaves the gallery meanwhile.
+            std::vector<std::size_t> own;
             for (std::size_t j = 0; j < prints.size(); ++j)
-                if (prints[j].set == prints[i].set && prints[j].finger == prints[i].finger) {
+                if (prints[j].finger == prints[i].finger &&
+                    (prints[j].set == prints[i].set ||
+                     (mirrors && prints[j].set % half == prints[i].set % half))) {
                     own.push_back(j);
                     index.remove(static_cast<int>(j));
                 }
