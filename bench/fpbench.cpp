@@ -609,6 +609,7 @@ int profile(const Args& args) {
     struct Timer : engine::ExtractObserver {
         std::vector<std::pair<std::string, double>> marks;
         void mark(const char* name) { marks.emplace_back(name, threadCpuMs()); }
+        void onInput(const engine::GrayImage&) override { mark("resample"); }
         void onNormalized(const engine::FloatPlane&) override { mark("normalize"); }
         void onOrientation(const engine::OrientationField&) override { mark("orientation"); }
         void onMask(const engine::Mask&) override { mark("segment"); }
@@ -629,12 +630,15 @@ int profile(const Args& args) {
         Timer t;
         const double start = threadCpuMs();
         const engine::FeatureSet f = engine::extract(image, args.settings.extract, &t);
+        // A print extracted enlarged passes the first stages twice: both count.
         double last = start;
+        std::map<std::string, double> spent;
         for (const auto& [name, at] : t.marks) {
-            if (!stages.count(name)) order.push_back(name);
-            stages[name].push_back(at - last);
+            if (!stages.count(name) && !spent.count(name)) order.push_back(name);
+            spent[name] += at - last;
             last = at;
         }
+        for (const auto& [name, ms] : spent) stages[name].push_back(ms);
         const double t0 = threadCpuMs();
         for (int i = 0; i < 100; ++i) engine::MatchTemplate tmpl(f);
         templateMs.push_back((threadCpuMs() - t0) / 100);

@@ -2,7 +2,8 @@
 //
 // Override the stages of interest; defaults do nothing. extract() calls the observer
 // synchronously on its own thread; the references are valid only during the call. With no
-// observer nothing is copied or rendered.
+// observer nothing is copied or rendered. A print extracted enlarged (ScaleParams) passes
+// through onInput to onPeriod twice: at its own scale, then enlarged.
 #pragma once
 
 #include <vector>

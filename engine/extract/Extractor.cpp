@@ -49,12 +49,18 @@ struct FlowPlanes {
     FloatPlane period;
 };
 
-FlowPlanes flowStages(const GrayImage& image, const ExtractParams& params) {
+FlowPlanes flowStages(const GrayImage& image, const ExtractParams& params,
+                      ExtractObserver* observer) {
     FlowPlanes f;
+    if (observer) observer->onInput(image);
     f.normalized = normalizeContrast(image, params.contrast);
+    if (observer) observer->onNormalized(f.normalized);
     f.orientation = orientationField(f.normalized, params.orientation);
+    if (observer) observer->onOrientation(f.orientation);
     f.mask = segment(image, f.orientation, params.segmentation);
+    if (observer) observer->onMask(f.mask);
     f.period = ridgePeriod(f.normalized, f.orientation, f.mask, params.frequency);
+    if (observer) observer->onPeriod(f.period);
     return f;
 }
 
@@ -93,21 +99,14 @@ FeatureSet extract(const GrayImage& input, const ExtractParams& params, ExtractO
     const GrayImage own =
         input.resolution == kWorkingResolution ? input : resample(input, kWorkingResolution);
 
-    FlowPlanes flow = flowStages(own, params);
+    FlowPlanes flow = flowStages(own, params, observer);
     const double factor = enlargementFor(flow, params.scale);
     GrayImage enlarged;
     if (factor > 1.0) {
         enlarged = enlarge(own, factor);
-        flow = flowStages(enlarged, params);
+        flow = flowStages(enlarged, params, observer);
     }
     const GrayImage& image = factor > 1.0 ? enlarged : own;
-    if (observer) {
-        observer->onInput(image);
-        observer->onNormalized(flow.normalized);
-        observer->onOrientation(flow.orientation);
-        observer->onMask(flow.mask);
-        observer->onPeriod(flow.period);
-    }
 
     const FloatPlane distance = distanceToBackground(flow.mask);
     const FloatPlane enhanced =

@@ -5,6 +5,27 @@
 #include "engine/extract/Stages.h"
 
 namespace lumo::engine {
+namespace {
+
+// atan2 to within 1e-5 radians (0.0006 degrees), several times faster than the library's; the
+// field needs one per pixel. Odd minimax polynomial of atan on [0, 1], then the octant.
+float fastAtan2(float y, float x) {
+    constexpr float pi = std::numbers::pi_v<float>;
+    const float ax = std::fabs(x), ay = std::fabs(y);
+    const float big = std::max(ax, ay);
+    if (big == 0.0f) return 0.0f;
+    const float z = std::min(ax, ay) / big;
+    const float z2 = z * z;
+    float a = z * (0.99997726f +
+                   z2 * (-0.33262347f +
+                         z2 * (0.19354346f +
+                               z2 * (-0.11643287f + z2 * (0.05265332f + z2 * -0.01172120f)))));
+    if (ay > ax) a = pi / 2 - a;
+    if (x < 0) a = pi - a;
+    return y < 0 ? -a : a;
+}
+
+}  // namespace
 
 OrientationField orientationField(const FloatPlane& normalized, const OrientationParams& params) {
     // Pores, specks and dotted ridges disturb gradients; ridges survive a light blur.
@@ -71,7 +92,7 @@ OrientationField orientationField(const FloatPlane& normalized, const Orientatio
                        ty * ((1 - tx) * p.at(x0, y1) + tx * p.at(x1, y1));
             };
             // Gradients run across the ridges; the ridge lies at right angles to them.
-            float angle = 0.5f * std::atan2(lerp(vy), lerp(vx)) + pi / 2;
+            float angle = 0.5f * fastAtan2(lerp(vy), lerp(vx)) + pi / 2;
             if (angle >= pi) angle -= pi;
             if (angle < 0) angle += pi;
             field.angle.at(x, y) = angle;

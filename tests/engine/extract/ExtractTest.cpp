@@ -7,6 +7,7 @@
 #include "engine/extract/Extractor.h"
 #include "engine/extract/ImageQuality.h"
 #include "engine/image/ImageLoader.h"
+#include "engine/image/Resample.h"
 
 using namespace lumo::engine;
 
@@ -132,11 +133,20 @@ TEST(Extract, ObserverSeesEveryStage) {
             ++calls, filtered = v.size();
         }
         void onFeatures(const FeatureSet&) override { ++calls; }
-    } counter;
-    const FeatureSet f = extract(loadImage(print("square", "102_1.png")), {}, &counter);
-    EXPECT_EQ(counter.calls, 11);
-    EXPECT_GT(counter.detected, counter.filtered);
-    EXPECT_EQ(counter.filtered, f.minutiae.size());
+    };
+    // The synthetic print's ridges are a little denser than the stages expect, so it is
+    // extracted enlarged and its first five stages are seen twice; a quarter larger, not.
+    const GrayImage dense = loadImage(print("square", "102_1.png"));
+    GrayImage wide = enlarge(dense, 1.25);
+    wide.resolution = 500;
+    for (const auto& [image, calls] : {std::pair{wide, 11}, std::pair{dense, 16}}) {
+        SCOPED_TRACE(calls);
+        Counter counter;
+        const FeatureSet f = extract(image, {}, &counter);
+        EXPECT_EQ(counter.calls, calls);
+        EXPECT_GT(counter.detected, counter.filtered);
+        EXPECT_EQ(counter.filtered, f.minutiae.size());
+    }
 }
 
 TEST(Extract, RejectsAnImageWithoutPixels) {
