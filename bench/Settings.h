@@ -24,6 +24,7 @@ inline void applySetting(Settings& s, const std::string& assignment) {
     {"scale.targetPeriod", [](Settings& s, double v) { s.extract.scale.targetPeriod = static_cast<float>(v); }},
     {"scale.minEnlargement", [](Settings& s, double v) { s.extract.scale.minEnlargement = static_cast<float>(v); }},
     {"scale.maxEnlargement", [](Settings& s, double v) { s.extract.scale.maxEnlargement = static_cast<float>(v); }},
+    {"scale.cropMargin", [](Settings& s, double v) { s.extract.scale.cropMargin = static_cast<int>(v); }},
     {"contrast.radius", [](Settings& s, double v) { s.extract.contrast.radius = static_cast<int>(v); }},
     {"contrast.minSpread", [](Settings& s, double v) { s.extract.contrast.minSpread = static_cast<float>(v); }},
     {"contrast.clip", [](Settings& s, double v) { s.extract.contrast.clip = static_cast<float>(v); }},

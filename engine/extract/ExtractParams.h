@@ -139,6 +139,8 @@ struct ScaleParams {
     float minEnlargement = 1.08f;
     // The most a print is enlarged (cost grows with the area; 1.2 gives as much as 1.5 did).
     float maxEnlargement = 1.2f;
+    // Only the print and this margin around it (pixels at 500 dpi) are enlarged.
+    int cropMargin = 24;
 };
 
 struct ExtractParams {

@@ -83,10 +83,40 @@ double enlargementFor(const FlowPlanes& f, const ScaleParams& params) {
     return factor >= params.minEnlargement ? factor : 1.0;
 }
 
-// A coordinate on the enlarged image (enlargedSize pixels), at the image's own scale.
-int toOwnScale(int coordinate, int enlargedSize, int ownSize) {
+// The part of an image that is enlarged: the print with a margin for the stages' windows
+// (background far from the print would only cost time at the larger size).
+struct Crop {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+Crop printCrop(const Mask& mask, int margin) {
+    int x0 = mask.width, y0 = mask.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < mask.height; ++y)
+        for (int x = 0; x < mask.width; ++x)
+            if (mask.at(x, y)) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = std::max(y1, y);
+            }
+    if (x1 < 0) return {0, 0, mask.width, mask.height};
+    x0 = std::max(0, x0 - margin), y0 = std::max(0, y0 - margin);
+    x1 = std::min(mask.width - 1, x1 + margin), y1 = std::min(mask.height - 1, y1 + margin);
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+GrayImage cropped(const GrayImage& image, const Crop& c) {
+    GrayImage out{c.width, c.height, image.resolution,
+                  std::vector<std::uint8_t>(static_cast<std::size_t>(c.width) * c.height)};
+    for (int y = 0; y < c.height; ++y)
+        std::copy_n(image.pixels.begin() + static_cast<std::ptrdiff_t>(y + c.y) * image.width + c.x,
+                    c.width, out.pixels.begin() + static_cast<std::ptrdiff_t>(y) * c.width);
+    return out;
+}
+
+// A coordinate on the enlarged crop (enlargedSize pixels for cropSize), in the whole image.
+int toOwnScale(int coordinate, int enlargedSize, int cropSize, int cropStart, int ownSize) {
     const long own =
-        std::lround((coordinate + 0.5) * ownSize / static_cast<double>(enlargedSize) - 0.5);
+        cropStart +
+        std::lround((coordinate + 0.5) * cropSize / static_cast<double>(enlargedSize) - 0.5);
     return static_cast<int>(std::clamp(own, 0L, static_cast<long>(ownSize) - 1));
 }
 
@@ -101,9 +131,11 @@ FeatureSet extract(const GrayImage& input, const ExtractParams& params, ExtractO
 
     FlowPlanes flow = flowStages(own, params, observer);
     const double factor = enlargementFor(flow, params.scale);
+    Crop crop;
     GrayImage enlarged;
     if (factor > 1.0) {
-        enlarged = enlarge(own, factor);
+        crop = printCrop(flow.mask, params.scale.cropMargin);
+        enlarged = enlarge(cropped(own, crop), factor);
         flow = flowStages(enlarged, params, observer);
     }
     const GrayImage& image = factor > 1.0 ? enlarged : own;
@@ -132,8 +164,8 @@ FeatureSet extract(const GrayImage& input, const ExtractParams& params, ExtractO
 
     if (factor > 1.0)
         for (DetectedMinutia& m : minutiae) {
-            m.x = toOwnScale(m.x, enlarged.width, own.width);
-            m.y = toOwnScale(m.y, enlarged.height, own.height);
+            m.x = toOwnScale(m.x, enlarged.width, crop.width, crop.x, own.width);
+            m.y = toOwnScale(m.y, enlarged.height, crop.height, crop.y, own.height);
         }
     FeatureSet features = toFeatureSet(own, minutiae, rating);
     if (observer) observer->onFeatures(features);

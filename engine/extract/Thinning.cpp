@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <vector>
 
 #include "engine/extract/Stages.h"
 
@@ -55,20 +58,29 @@ const Tables& tables() {
     return t;
 }
 
-int code(const BytePlane& img, int x, int y) {
-    int c = 0;
-    for (int k = 0; k < 8; ++k) {
-        const int nx = x + kDx[k], ny = y + kDy[k];
-        if (img.contains(nx, ny) && img.at(nx, ny)) c |= 1 << k;
-    }
-    return c;
-}
-
 }  // namespace
 
 BytePlane thin(const BytePlane& binary) {
     const Tables& t = tables();
-    BytePlane img = binary;
+    // A copy with a one-pixel empty frame, so that neighbours need no bounds checks, and the
+    // list of ridge pixels in raster order: only they are looked at again.
+    const int w = binary.width, h = binary.height, pw = w + 2;
+    std::vector<std::uint8_t> img(static_cast<std::size_t>(pw) * (h + 2), 0);
+    std::vector<std::size_t> ridge;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (binary.at(x, y)) {
+                const std::size_t i = static_cast<std::size_t>(y + 1) * pw + x + 1;
+                img[i] = 1;
+                ridge.push_back(i);
+            }
+    std::ptrdiff_t offset[8];
+    for (int k = 0; k < 8; ++k) offset[k] = static_cast<std::ptrdiff_t>(kDy[k]) * pw + kDx[k];
+    const auto code = [&](std::size_t i) {
+        int c = 0;
+        for (int k = 0; k < 8; ++k) c |= (img[static_cast<std::size_t>(i + offset[k])] != 0) << k;
+        return c;
+    };
     std::vector<std::size_t> doomed;
     // Zhang-Suen: two sub-iterations peeling opposite sides until nothing changes.
     for (bool changed = true; changed;) {
@@ -76,19 +88,22 @@ BytePlane thin(const BytePlane& binary) {
         for (int pass = 0; pass < 2; ++pass) {
             doomed.clear();
             const auto& table = pass == 0 ? t.pass1 : t.pass2;
-            for (int y = 0; y < img.height; ++y)
-                for (int x = 0; x < img.width; ++x)
-                    if (img.at(x, y) && table[code(img, x, y)])
-                        doomed.push_back(static_cast<std::size_t>(y) * img.width + x);
-            for (std::size_t i : doomed) img.data[i] = 0;
-            changed = changed || !doomed.empty();
+            for (std::size_t i : ridge)
+                if (table[static_cast<std::size_t>(code(i))]) doomed.push_back(i);
+            if (doomed.empty()) continue;
+            for (std::size_t i : doomed) img[i] = 0;
+            std::erase_if(ridge, [&](std::size_t i) { return img[i] == 0; });
+            changed = true;
         }
     }
     // Zhang-Suen leaves staircase corners two pixels thick; they read as false forks.
-    for (int y = 0; y < img.height; ++y)
-        for (int x = 0; x < img.width; ++x)
-            if (img.at(x, y) && t.staircase[code(img, x, y)]) img.at(x, y) = 0;
-    return img;
+    for (std::size_t i : ridge)
+        if (t.staircase[static_cast<std::size_t>(code(i))]) img[i] = 0;
+    BytePlane out(w, h, 0);
+    for (int y = 0; y < h; ++y)
+        std::copy_n(img.begin() + static_cast<std::ptrdiff_t>(y + 1) * pw + 1, w,
+                    out.data.begin() + static_cast<std::ptrdiff_t>(y) * w);
+    return out;
 }
 
 }  // namespace lumo::engine

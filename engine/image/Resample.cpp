@@ -82,15 +82,20 @@ GrayImage resampleTo(const GrayImage& image, int w, int h, int dpi) {
     result.height = h;
     result.resolution = dpi;
     result.pixels.resize(static_cast<std::size_t>(w) * h);
+    // Whole rows at a time, so that the inner loop runs along memory.
+    std::vector<float> sum(static_cast<std::size_t>(w));
     for (int y = 0; y < h; ++y) {
         const Tap& t = yt[static_cast<std::size_t>(y)];
-        for (int x = 0; x < w; ++x) {
-            float sum = 0.0f;
-            for (std::size_t k = 0; k < t.weights.size(); ++k)
-                sum += t.weights[k] * tmp[static_cast<std::size_t>(t.first + k) * w + x];
-            result.pixels[static_cast<std::size_t>(y) * w + x] =
-                static_cast<std::uint8_t>(std::clamp(std::lround(sum), 0L, 255L));
+        std::fill(sum.begin(), sum.end(), 0.0f);
+        for (std::size_t k = 0; k < t.weights.size(); ++k) {
+            const float weight = t.weights[k];
+            const float* row = tmp.data() + (static_cast<std::size_t>(t.first) + k) * w;
+            for (int x = 0; x < w; ++x) sum[static_cast<std::size_t>(x)] += weight * row[x];
         }
+        std::uint8_t* out = result.pixels.data() + static_cast<std::size_t>(y) * w;
+        for (int x = 0; x < w; ++x)
+            out[x] = static_cast<std::uint8_t>(
+                std::clamp(sum[static_cast<std::size_t>(x)] + 0.5f, 0.0f, 255.0f));
     }
     return result;
 }
