@@ -21,12 +21,27 @@ struct Tap {
 // and linear interpolation both make one, a few pixels wide, near the ridge period).
 constexpr double kRadius = 3.0;
 
-double lanczos(double x) {
-    x = std::abs(x);
-    if (x >= kRadius) return 0.0;
+double lanczosExact(double x) {
     if (x < 1e-9) return 1.0;
     const double px = std::numbers::pi * x;
     return kRadius * std::sin(px) * std::sin(px / kRadius) / (px * px);
+}
+
+// The kernel from a table (linear between samples 1/1024 apart, within 1e-6): a resampling
+// needs thousands of weights, and two sines each cost more than the resampling itself.
+double lanczos(double x) {
+    constexpr int kSteps = 1024;
+    static const std::vector<double> table = [] {
+        std::vector<double> t(static_cast<std::size_t>(kRadius * kSteps) + 2);
+        for (std::size_t i = 0; i < t.size(); ++i)
+            t[i] = i < kRadius * kSteps ? lanczosExact(static_cast<double>(i) / kSteps) : 0.0;
+        return t;
+    }();
+    x = std::abs(x) * kSteps;
+    if (x >= kRadius * kSteps) return 0.0;
+    const auto i = static_cast<std::size_t>(x);
+    const double f = x - static_cast<double>(i);
+    return table[i] + f * (table[i + 1] - table[i]);
 }
 
 // Weights mapping srcSize samples onto dstSize samples. Sample centres are aligned (pixel i
