@@ -80,7 +80,8 @@ FloatPlane enhance(const FloatPlane& img, const OrientationField& orientation,
         std::copy_n(&img.data[static_cast<std::size_t>(y) * w], w,
                     &padded[static_cast<std::size_t>(y + pad) * pw + pad]);
     auto bin = [&](int x, int y) {
-        int s = static_cast<int>(std::lround(orientation.angle.at(x, y) * steps / pi));
+        // Angles and periods are positive: adding a half and truncating rounds them, inline.
+        int s = static_cast<int>(orientation.angle.at(x, y) * steps / pi + 0.5f);
         return s >= steps ? s - steps : s;
     };
     // Smoothing along the ridge is needed a filter's reach around the mask too.
@@ -129,8 +130,8 @@ FloatPlane enhance(const FloatPlane& img, const OrientationField& orientation,
             if (!mask.at(x, y)) continue;
             const std::size_t i = static_cast<std::size_t>(y + pad) * pw + x + pad;
             const Bilinear* taps = &across[static_cast<std::size_t>(bin(x, y)) * nc];
-            int k =
-                static_cast<int>(std::lround((period.at(x, y) - kMinKernelPeriod) / p.periodStep));
+            int k = static_cast<int>(
+                std::max(0.0f, (period.at(x, y) - kMinKernelPeriod) / p.periodStep) + 0.5f);
             k = std::clamp(k, 0, periods - 1);
             const float* g = &kernels[static_cast<std::size_t>(k) * nc];
             float s = 0;

@@ -15,6 +15,7 @@ float blockPeriod(const FloatPlane& img, const OrientationField& orientation, in
     const int n = 2 * p.across + 1;
     float sum[96] = {}, count[96] = {};
     const int r = std::max(p.across, p.along) + 1;
+    const int binShift = 2 * r + 1;
     for (int dy = -r; dy <= r; ++dy) {
         const int y = cy + dy;
         if (y < 0 || y >= img.height) continue;
@@ -23,7 +24,10 @@ float blockPeriod(const FloatPlane& img, const OrientationField& orientation, in
             if (x < 0 || x >= img.width) continue;
             const float s = dx * ux + dy * uy;
             if (std::fabs(s) > p.along) continue;
-            const int bin = static_cast<int>(std::lround(dx * nx + dy * ny)) + p.across;
+            // Rounded inline, positive after the shift (|offset| <= r * sqrt 2): a library call
+            // per pixel costs more.
+            const int bin =
+                static_cast<int>(dx * nx + dy * ny + binShift + 0.5f) - binShift + p.across;
             if (bin < 0 || bin >= n) continue;
             sum[bin] += img.at(x, y);
             count[bin] += 1;
