@@ -19,7 +19,15 @@ float blockPeriod(const FloatPlane& img, const OrientationField& orientation, in
     for (int dy = -r; dy <= r; ++dy) {
         const int y = cy + dy;
         if (y < 0 || y >= img.height) continue;
-        for (int dx = -r; dx <= r; ++dx) {
+        // Only a band of the window lies within `along` of the centre line: its columns, one
+        // wider on each side so that the exact test below decides the edge pixels.
+        int dxFirst = -r, dxLast = r;
+        if (std::fabs(ux) > 1e-3f) {
+            const float a = (-p.along - dy * uy) / ux, b = (p.along - dy * uy) / ux;
+            dxFirst = std::max(dxFirst, static_cast<int>(std::floor(std::min(a, b))) - 1);
+            dxLast = std::min(dxLast, static_cast<int>(std::ceil(std::max(a, b))) + 1);
+        }
+        for (int dx = dxFirst; dx <= dxLast; ++dx) {
             const int x = cx + dx;
             if (x < 0 || x >= img.width) continue;
             const float s = dx * ux + dy * uy;
