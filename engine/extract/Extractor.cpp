@@ -79,8 +79,10 @@ float medianPeriod(const FlowPlanes& f) {
 double enlargementFor(const FlowPlanes& f, const ScaleParams& params) {
     const float period = medianPeriod(f);
     if (params.targetPeriod <= 0.0f || period <= 0.0f) return 1.0;
-    const double factor = std::min<double>(params.targetPeriod / period, params.maxEnlargement);
-    return factor >= params.minEnlargement ? factor : 1.0;
+    // Never below 1 nor above what enlarge() takes, whatever the parameters say.
+    const double factor = std::min({static_cast<double>(params.targetPeriod) / period,
+                                    static_cast<double>(params.maxEnlargement), 4.0});
+    return factor > 1.0 && factor >= params.minEnlargement ? factor : 1.0;
 }
 
 // The part of an image that is enlarged: the print with a margin for the stages' windows

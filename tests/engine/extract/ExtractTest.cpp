@@ -154,3 +154,22 @@ TEST(Extract, RejectsAnImageWithoutPixels) {
     GrayImage broken{100, 100, 500, {}};
     EXPECT_THROW(extract(broken), std::runtime_error);
 }
+
+// Enlargement settings out of their sensible range still give an extraction, never an error:
+// the factor stays between 1 and what resampling takes.
+TEST(Extract, ScaleSettingsOutOfRangeStillExtract) {
+    const GrayImage dense = loadImage(print("square", "102_1.png"));
+    struct Case {
+        float target, least, most;
+    };
+    for (const Case c : {Case{9.75f, 1.08f, 50.0f}, Case{9.75f, 0.5f, 0.9f},
+                         Case{60.0f, 1.0f, 9.0f}, Case{-1.0f, 1.08f, 1.2f}}) {
+        SCOPED_TRACE(c.most);
+        ExtractParams params;
+        params.scale = {c.target, c.least, c.most};
+        const FeatureSet f = extract(dense, params);
+        EXPECT_EQ(f.quality, 0);
+        EXPECT_GE(f.minutiae.size(), 15u);
+        for (const Minutia& m : f.minutiae) EXPECT_TRUE(m.x < f.width && m.y < f.height);
+    }
+}
