@@ -3,7 +3,8 @@
 // Override the stages of interest; defaults do nothing. extract() calls the observer
 // synchronously on its own thread; the references are valid only during the call. With no
 // observer nothing is copied or rendered. A print extracted enlarged (ScaleParams) passes
-// through onInput to onPeriod twice: at its own scale, then enlarged.
+// through onInput to onPeriod twice: at its own scale, then enlarged; from then on the planes
+// and minutiae are those of the enlarged print, until onFeatures gives them at its own scale.
 #pragma once
 
 #include <vector>
