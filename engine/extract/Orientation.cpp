@@ -16,10 +16,11 @@ float fastAtan2(float y, float x) {
     if (big == 0.0f) return 0.0f;
     const float z = std::min(ax, ay) / big;
     const float z2 = z * z;
-    float a = z * (0.99997726f +
-                   z2 * (-0.33262347f +
-                         z2 * (0.19354346f +
-                               z2 * (-0.11643287f + z2 * (0.05265332f + z2 * -0.01172120f)))));
+    float a =
+        z *
+        (0.99997726f +
+         z2 * (-0.33262347f +
+               z2 * (0.19354346f + z2 * (-0.11643287f + z2 * (0.05265332f + z2 * -0.01172120f)))));
     if (ay > ax) a = pi / 2 - a;
     if (x < 0) a = pi - a;
     return y < 0 ? -a : a;
