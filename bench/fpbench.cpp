@@ -7,6 +7,9 @@
 //   fpbench speed [--dir DIR] [--seconds S] [--runs N] [--gallery N]
 //   fpbench debug IMAGE OUTDIR [--dpi N]
 //   fpbench pair IMAGE1 IMAGE2 [--dpi N]
+//   fpbench profile DIR
+//   fpbench calibrate DIR... [--mirrors] [--candidates C]
+// Every command takes --set NAME=VALUE (Settings.h) to change one engine parameter.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -689,7 +692,11 @@ int main(int argc, char** argv) {
                          "       fpbench enrolled DIR [--dpi N] [--generation 9|10] "
                          "[--enroll-count N] [--threshold T] [--consolidate-score S]\n"
                          "       fpbench speed [--dir DIR] [--seconds S] [--runs N] [--gallery N]\n"
-                         "       fpbench debug IMAGE OUTDIR [--dpi N]\n";
+                         "       fpbench debug IMAGE OUTDIR [--dpi N]\n"
+                         "       fpbench pair IMAGE1 IMAGE2 [--dpi N]\n"
+                         "       fpbench profile DIR\n"
+                         "       fpbench calibrate DIR... [--mirrors] [--candidates C]\n"
+                         "every command takes --set NAME=VALUE to change one engine parameter\n";
             return 2;
         }
         const std::string cmd = argv[1];
