@@ -7,8 +7,9 @@
 namespace lumo::engine {
 namespace {
 
-// atan2 to within 1e-5 radians (0.0006 degrees), several times faster than the library's; the
-// field needs one per pixel. Odd minimax polynomial of atan on [0, 1], then the octant.
+// atan2 to within 2e-6 radians, twice as fast as the library's on random vectors (faster still
+// on a field's neighbouring pixels, whose octants repeat); the field needs one per pixel. Odd
+// minimax polynomial of atan on [0, 1], then the octant.
 float fastAtan2(float y, float x) {
     constexpr float pi = std::numbers::pi_v<float>;
     const float ax = std::fabs(x), ay = std::fabs(y);
