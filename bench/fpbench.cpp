@@ -450,24 +450,41 @@ int speed(const Args& args) {
         templates.emplace_back(imp.features, args.settings.match);
         times.push_back(imp.extractMs);
     }
-    std::vector<double> rates;
+    // Every pair, and apart the pairs of different fingers: those are nearly all the
+    // comparisons of an identification among many, and they cost less than a finger's own.
+    std::vector<double> rates, strangerRates, ownRates;
     volatile double sink = 0;
     for (int run = 0; run < runs; ++run) {
-        std::size_t comparisons = 0;
-        const double start = threadCpuMs();
-        double elapsed = 0;
-        for (std::size_t i = 0; elapsed < seconds; i = (i + 1) % templates.size()) {
+        std::size_t strangers = 0, own = 0;
+        double strangerMs = 0, ownMs = 0;
+        for (std::size_t i = 0; (strangerMs + ownMs) / 1000.0 < seconds;
+             i = (i + 1) % templates.size()) {
+            double start = threadCpuMs();
             engine::Matcher matcher(templates[i], args.settings.match);
-            for (const auto& t : templates) sink = sink + matcher.match(t);
-            comparisons += templates.size();
-            elapsed = (threadCpuMs() - start) / 1000.0;
+            for (std::size_t k = 0; k < templates.size(); ++k)
+                if (images[k].finger != images[i].finger) {
+                    sink = sink + matcher.match(templates[k]);
+                    ++strangers;
+                }
+            const double middle = threadCpuMs();
+            strangerMs += middle - start;
+            for (std::size_t k = 0; k < templates.size(); ++k)
+                if (images[k].finger == images[i].finger) {
+                    sink = sink + matcher.match(templates[k]);
+                    ++own;
+                }
+            ownMs += threadCpuMs() - middle;
         }
-        rates.push_back(comparisons / elapsed);
+        rates.push_back((strangers + own) / ((strangerMs + ownMs) / 1000.0));
+        strangerRates.push_back(strangers / (strangerMs / 1000.0));
+        ownRates.push_back(own / (ownMs / 1000.0));
     }
     std::cout << "set                  " << dir << "\n"
               << "extraction           " << median(times) << " ms CPU median per image\n"
               << "1:1 comparisons/s    " << static_cast<long>(median(rates)) << " median of "
-              << runs << " runs, one core (CPU time)\n";
+              << runs << " runs, one core (CPU time)\n"
+              << "  different fingers  " << static_cast<long>(median(strangerRates)) << "\n"
+              << "  the same finger    " << static_cast<long>(median(ownRates)) << "\n";
     if (args.has("--gallery"))
         std::cout << "1:N identification   see fpindexbench (the index benchmark on synthetic "
                      "galleries)\n";
