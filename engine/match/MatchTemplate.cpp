@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/match/internal/Angles.h"
+#include "engine/match/internal/EdgeHash.h"
 
 namespace lumo::engine {
 
@@ -56,6 +57,19 @@ MatchTemplate::MatchTemplate(const FeatureSet& features, const MatchParams& para
         }
     }
     m_edgeStart.push_back(m_edges.size());
+    const match::EdgeHash hash(params);
+    m_edgeCells.reserve(m_edges.size());
+    for (const Edge& e : m_edges) m_edgeCells.push_back(hash.cell(e));
+    m_hashLengthStep = params.hashLengthStep;
+    m_hashAngleBins = params.hashAngleBins;
+    m_maxEdgeLength = params.maxEdgeLength;
+    m_byX.resize(n);
+    for (std::size_t i = 0; i < n; ++i) m_byX[i] = static_cast<std::uint16_t>(i);
+    std::stable_sort(m_byX.begin(), m_byX.end(), [this](std::uint16_t a, std::uint16_t b) {
+        return m_minutiae[a].x < m_minutiae[b].x;
+    });
+    m_sortedX.reserve(n);
+    for (std::uint16_t i : m_byX) m_sortedX.push_back(m_minutiae[i].x);
 
     // Convex hull (monotone chain), counter-clockwise.
     std::vector<Point> pts;

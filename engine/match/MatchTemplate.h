@@ -53,6 +53,17 @@ public:
     // Edges of minutia i: edges()[edgeStart(i) .. edgeStart(i + 1)), shortest first.
     const std::vector<Edge>& edges() const { return m_edges; }
     std::size_t edgeStart(std::size_t i) const { return m_edgeStart[i]; }
+    // The edge hash cell of each edge, for the matcher's look-up of candidate edges; valid for
+    // a matcher whose parameters hash like these (hashedLike()).
+    const std::vector<std::uint32_t>& edgeCells() const { return m_edgeCells; }
+    bool hashedLike(const MatchParams& params) const {
+        return params.hashLengthStep == m_hashLengthStep &&
+               params.hashAngleBins == m_hashAngleBins && params.maxEdgeLength == m_maxEdgeLength;
+    }
+    // Minutia indices in order of x, and their x: the minutiae near a point are found by
+    // bisection instead of a pass over all of them.
+    const std::vector<std::uint16_t>& byX() const { return m_byX; }
+    const std::vector<float>& sortedX() const { return m_sortedX; }
     const std::vector<Point>& hull() const { return m_hull; }
     // 1 / length of hull edge i (from hull()[i] to the next corner); 0 for a degenerate edge.
     const std::vector<float>& hullInverseLengths() const { return m_hullInverseLength; }
@@ -64,6 +75,11 @@ private:
     std::vector<MinutiaPoint> m_minutiae;
     std::vector<Edge> m_edges;
     std::vector<std::size_t> m_edgeStart;
+    std::vector<std::uint32_t> m_edgeCells;
+    float m_hashLengthStep = 0, m_maxEdgeLength = 0;
+    int m_hashAngleBins = 0;
+    std::vector<std::uint16_t> m_byX;
+    std::vector<float> m_sortedX;
     std::vector<Point> m_hull;
     std::vector<float> m_hullInverseLength;
 };

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "engine/match/internal/Angles.h"
+#include "engine/match/internal/EdgeHash.h"
 
 namespace lumo::engine {
 namespace {
@@ -24,6 +25,16 @@ inline float edgeError(const Edge& a, const Edge& b, const MatchParams& p) {
     const float dt = match::distance(a.toAngle, b.toAngle);
     if (dt > p.edgeAngleTolerance) return -1.0f;
     return dl / tolerance + (df + dt) / p.edgeAngleTolerance;
+}
+
+// edgeError(a, b, p) >= 0, without working out how well.
+template <typename ProbeEdge>
+inline bool edgesAgree(const ProbeEdge& a, const Edge& b, const MatchParams& p) {
+    const float tolerance =
+        p.edgeLengthTolerance + p.edgeLengthRelative * 0.5f * (a.length + b.length);
+    return std::fabs(a.length - b.length) <= tolerance &&
+           match::distance(a.fromAngle, b.fromAngle) <= p.edgeAngleTolerance &&
+           match::distance(a.toAngle, b.toAngle) <= p.edgeAngleTolerance;
 }
 
 // Is (x, y) inside the template's convex hull (counter-clockwise) grown by margin?
@@ -54,22 +65,18 @@ float MatchResult::mapAngle(float angle) const { return match::wrap(angle + rota
 
 Matcher::Matcher(MatchTemplate probe, const MatchParams& params)
     : m_probe(std::move(probe)), m_params(params) {
-    const int bins = std::max(1, params.hashAngleBins);
-    m_lengthBins = static_cast<int>(params.maxEdgeLength / params.hashLengthStep) + 2;
-    const std::size_t cells = static_cast<std::size_t>(m_lengthBins) * bins * bins;
+    const match::EdgeHash hash(params);
+    const int bins = hash.angleBins;
+    const std::size_t cells = hash.cells();
     const auto& edges = m_probe.edges();
-    m_edgeFrom.resize(edges.size());
-    for (std::size_t i = 0; i < m_probe.size(); ++i)
-        for (std::size_t e = m_probe.edgeStart(i); e < m_probe.edgeStart(i + 1); ++e)
-            m_edgeFrom[e] = static_cast<std::uint16_t>(i);
 
     // Each probe edge goes into its own cell and the nearest neighbour cell along every axis,
     // so that a candidate edge close to a cell border still finds it with a single look-up.
-    const float angleStep = match::kTwoPi / bins;
+    const float angleStep = hash.angleStep;
     auto forEachCell = [&](const Edge& e, auto&& fn) {
-        const float fl = e.length / params.hashLengthStep, fa = e.fromAngle / angleStep,
+        const float fl = e.length / hash.lengthStep, fa = e.fromAngle / angleStep,
                     fb = e.toAngle / angleStep;
-        const int l0 = std::min(static_cast<int>(fl), m_lengthBins - 1);
+        const int l0 = std::min(static_cast<int>(fl), hash.lengthBins - 1);
         const int a0 = static_cast<int>(fa) % bins, b0 = static_cast<int>(fb) % bins;
         int ls[2] = {l0, fl - l0 < 0.5f ? l0 - 1 : l0 + 1};
         int as[2] = {a0,
@@ -77,9 +84,9 @@ Matcher::Matcher(MatchTemplate probe, const MatchParams& params)
         int bs[2] = {b0,
                      fb - static_cast<int>(fb) < 0.5f ? (b0 + bins - 1) % bins : (b0 + 1) % bins};
         for (int l : ls) {
-            if (l < 0 || l >= m_lengthBins) continue;
+            if (l < 0 || l >= hash.lengthBins) continue;
             for (int a : as)
-                for (int b : bs) fn((static_cast<std::size_t>(l) * bins + a) * bins + b);
+                for (int b : bs) fn(hash.cell(l, a, b));
         }
     };
     m_cellStart.assign(cells + 1, 0);
@@ -87,9 +94,13 @@ Matcher::Matcher(MatchTemplate probe, const MatchParams& params)
     for (std::size_t c = 0; c < cells; ++c) m_cellStart[c + 1] += m_cellStart[c];
     m_cellEdges.resize(m_cellStart[cells]);
     std::vector<std::uint32_t> fill(m_cellStart.begin(), m_cellStart.end() - 1);
-    for (std::size_t i = 0; i < edges.size(); ++i)
-        forEachCell(edges[i],
-                    [&](std::size_t c) { m_cellEdges[fill[c]++] = static_cast<std::uint32_t>(i); });
+    for (std::size_t i = 0; i < m_probe.size(); ++i)
+        for (std::size_t e = m_probe.edgeStart(i); e < m_probe.edgeStart(i + 1); ++e) {
+            const Edge& edge = edges[e];
+            const FiledEdge filed{edge.length, edge.fromAngle, edge.toAngle,
+                                  static_cast<std::uint16_t>(i), edge.to};
+            forEachCell(edge, [&](std::size_t c) { m_cellEdges[fill[c]++] = filed; });
+        }
 }
 
 float Matcher::match(const MatchTemplate& candidate) { return matchDetailed(candidate).score; }
@@ -97,31 +108,33 @@ float Matcher::match(const MatchTemplate& candidate) { return matchDetailed(cand
 MatchResult Matcher::matchDetailed(const MatchTemplate& candidate) {
     const std::size_t n1 = m_probe.size(), n2 = candidate.size();
     if (n1 < 2 || n2 < 2) return {};
-    const int bins = std::max(1, m_params.hashAngleBins);
-    const float angleStep = match::kTwoPi / bins;
-    const auto& probeEdges = m_probe.edges();
+    const auto& candidateEdges = candidate.edges();
+    // Candidate templates hash their edges once; one made with other settings is hashed here.
+    const bool hashed = candidate.hashedLike(m_params);
+    const match::EdgeHash hash(m_params);
 
     // Votes: how many edges around each minutia pair agree.
+    // A pair becomes a start pair candidate the moment it reaches minSeedVotes; the list is
+    // sorted below by a total order, so the order of arrival does not matter.
     m_votes.assign(n1 * n2, 0);
+    m_seeds.clear();
+    const int minVotes = std::max(1, m_params.minSeedVotes);
+    auto vote = [&](std::size_t pair) {
+        if (++m_votes[pair] == minVotes) m_seeds.emplace_back(0, static_cast<std::uint32_t>(pair));
+    };
     for (std::size_t k = 0; k < n2; ++k)
         for (std::size_t e = candidate.edgeStart(k); e < candidate.edgeStart(k + 1); ++e) {
-            const Edge& ce = candidate.edges()[e];
-            const int l =
-                std::min(static_cast<int>(ce.length / m_params.hashLengthStep), m_lengthBins - 1);
-            const int a = static_cast<int>(ce.fromAngle / angleStep) % bins;
-            const int b = static_cast<int>(ce.toAngle / angleStep) % bins;
-            const std::size_t cell = (static_cast<std::size_t>(l) * bins + a) * bins + b;
+            const Edge& ce = candidateEdges[e];
+            const std::uint32_t cell = hashed ? candidate.edgeCells()[e] : hash.cell(ce);
             for (std::uint32_t i = m_cellStart[cell]; i < m_cellStart[cell + 1]; ++i) {
-                const std::uint32_t pe = m_cellEdges[i];
-                if (edgeError(probeEdges[pe], ce, m_params) < 0) continue;
-                ++m_votes[m_edgeFrom[pe] * n2 + k];
-                ++m_votes[probeEdges[pe].to * n2 + ce.to];
+                const FiledEdge& pe = m_cellEdges[i];
+                if (!edgesAgree(pe, ce, m_params)) continue;
+                vote(pe.from * n2 + k);
+                vote(pe.to * n2 + ce.to);
             }
         }
-    std::vector<std::pair<std::uint16_t, std::uint32_t>> seeds;
-    for (std::size_t i = 0; i < m_votes.size(); ++i)
-        if (m_votes[i] >= m_params.minSeedVotes)
-            seeds.emplace_back(m_votes[i], static_cast<std::uint32_t>(i));
+    auto& seeds = m_seeds;
+    for (auto& [votes, pair] : seeds) votes = m_votes[pair];
     const std::size_t take =
         std::min<std::size_t>(seeds.size(), static_cast<std::size_t>(m_params.seeds));
     std::partial_sort(seeds.begin(), seeds.begin() + static_cast<std::ptrdiff_t>(take), seeds.end(),
@@ -151,10 +164,10 @@ MatchResult Matcher::matchDetailed(const MatchTemplate& candidate) {
     }
     if (m_treeCount == 0) return {};
     const float least = m_params.treeShare * m_trees[largest].weight;
-    MatchResult best = evaluate(candidate, m_trees[largest]);
+    MatchResult best = evaluate(candidate, m_trees[largest], -1.0f);
     for (std::size_t t = 0; t < m_treeCount; ++t) {
         if (t == largest || m_trees[t].weight < least) continue;
-        MatchResult r = evaluate(candidate, m_trees[t]);
+        MatchResult r = evaluate(candidate, m_trees[t], best.score);
         if (r.score > best.score) best = std::move(r);
     }
     return best;
@@ -212,7 +225,7 @@ void Matcher::grow(const MatchTemplate& candidate, int seedP, int seedC, Tree& t
     }
 }
 
-MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree) {
+MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree, float mustBeat) {
     const auto& pm = m_probe.minutiae();
     const auto& cm = candidate.minutiae();
     MatchResult r;
@@ -271,25 +284,6 @@ MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree) 
     }
     const float cs = std::cos(r.rotation), sn = std::sin(r.rotation);
 
-    // Reliable minutiae weigh more, in what pairs up and in what should have.
-    const float qw = m_params.qualityWeighting;
-    auto weight = [qw](const MatchTemplate::MinutiaPoint& m) { return 1.0f - qw + qw * m.quality; };
-    float probeWeight = 0, candidateWeight = 0, meanWeight = 0;
-    for (const auto& m : pm) {
-        const bool in = insideHull(candidate, cs * m.x - sn * m.y + r.dx,
-                                   sn * m.x + cs * m.y + r.dy, m_params.hullMargin);
-        r.probeInOverlap += in;
-        if (in) probeWeight += weight(m);
-        meanWeight += weight(m);
-    }
-    for (const auto& m : cm) {
-        const float x = m.x - r.dx, y = m.y - r.dy;
-        const bool in = insideHull(m_probe, cs * x + sn * y, -sn * x + cs * y, m_params.hullMargin);
-        r.candidateInOverlap += in;
-        if (in) candidateWeight += weight(m);
-        meanWeight += weight(m);
-    }
-    meanWeight /= static_cast<float>(pm.size() + cm.size());
     // A pair counts when at least minSupport of its neighbour edges lead to other pairs and agree
     // there too; chance pairs of unrelated prints rarely have more than the one edge they were
     // reached by.
@@ -331,12 +325,17 @@ MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree) 
         std::vector<Near>& near = m_near;
         near.clear();
         const float radius2 = m_params.alignedRadius * m_params.alignedRadius;
+        const auto& byX = candidate.byX();
+        const auto& sortedX = candidate.sortedX();
         for (std::size_t p = 0; p < pm.size(); ++p) {
             if (usedP[p]) continue;
             const float x = cs * pm[p].x - sn * pm[p].y + r.dx,
                         y = sn * pm[p].x + cs * pm[p].y + r.dy;
             const float angle = match::wrap(pm[p].angle + r.rotation);
-            for (std::size_t c = 0; c < cm.size(); ++c) {
+            const auto first =
+                std::lower_bound(sortedX.begin(), sortedX.end(), x - m_params.alignedRadius);
+            for (auto at = first; at != sortedX.end() && *at <= x + m_params.alignedRadius; ++at) {
+                const std::size_t c = byX[static_cast<std::size_t>(at - sortedX.begin())];
                 if (usedC[c]) continue;
                 const float ex = cm[c].x - x, ey = cm[c].y - y;
                 const float d2 = ex * ex + ey * ey;
@@ -344,8 +343,11 @@ MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree) 
                     near.push_back({d2, static_cast<int>(p), static_cast<int>(c)});
             }
         }
-        std::sort(near.begin(), near.end(),
-                  [](const Near& a, const Near& b) { return a.d2 < b.d2; });
+        // Nearest first; equal distances by index, so that the pairing never depends on the
+        // order the search found them in.
+        std::sort(near.begin(), near.end(), [](const Near& a, const Near& b) {
+            return std::tie(a.d2, a.p, a.c) < std::tie(b.d2, b.p, b.c);
+        });
         for (const Near& n : near) {
             if (usedP[static_cast<std::size_t>(n.p)] || usedC[static_cast<std::size_t>(n.c)])
                 continue;
@@ -354,6 +356,9 @@ MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree) 
             ++r.aligned;
         }
     }
+    // Reliable minutiae weigh more, in what pairs up and in what should have.
+    const float qw = m_params.qualityWeighting;
+    auto weight = [qw](const MatchTemplate::MinutiaPoint& m) { return 1.0f - qw + qw * m.quality; };
     const float m =
         static_cast<float>(confirmed.size()) - (1.0f - m_params.alignedWeight) * r.aligned;
     float mw = 0;
@@ -363,14 +368,40 @@ MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree) 
                                   weight(cm[static_cast<std::size_t>(c)]));
         mw += i + r.aligned >= confirmed.size() ? m_params.alignedWeight * w : w;
     }
+    float meanWeight = 0;
+    for (const auto& mp : pm) meanWeight += weight(mp);
+    for (const auto& mc : cm) meanWeight += weight(mc);
+    meanWeight /= static_cast<float>(pm.size() + cm.size());
     const float floor = static_cast<float>(m_params.minOverlapCount) * meanWeight;
-    const float a = std::max({probeWeight, mw, floor});
-    const float b = std::max({candidateWeight, mw, floor});
     // The share of the common minutiae that pair up, times the amount of evidence (pairs per
     // fullPairCount; below that count doubly, so a handful of chance pairs never scores high),
     // scaled so that kDefaultMatchThreshold sits near FMR 1e-4 (bench/README.md).
     const float evidence = m / m_params.fullPairCount;
-    r.score = m_params.scoreScale * mw * mw / (a * b) * evidence * std::min(1.0f, evidence);
+    auto score = [&](float a, float b) {
+        return m_params.scoreScale * mw * mw / (a * b) * evidence * std::min(1.0f, evidence);
+    };
+    // The common area only ever lowers the score, and finding it is the dearest step left
+    // for the many small trees of unrelated prints: a tree that cannot beat mustBeat even
+    // with the smallest area stops here. Rounding is monotonic, so the bound is exact.
+    const float least = std::max(mw, floor);
+    if (score(least, least) <= mustBeat) {
+        r.score = -1;
+        return r;
+    }
+    float probeWeight = 0, candidateWeight = 0;
+    for (const auto& mp : pm) {
+        const bool in = insideHull(candidate, cs * mp.x - sn * mp.y + r.dx,
+                                   sn * mp.x + cs * mp.y + r.dy, m_params.hullMargin);
+        r.probeInOverlap += in;
+        if (in) probeWeight += weight(mp);
+    }
+    for (const auto& mc : cm) {
+        const float x = mc.x - r.dx, y = mc.y - r.dy;
+        const bool in = insideHull(m_probe, cs * x + sn * y, -sn * x + cs * y, m_params.hullMargin);
+        r.candidateInOverlap += in;
+        if (in) candidateWeight += weight(mc);
+    }
+    r.score = score(std::max({probeWeight, mw, floor}), std::max({candidateWeight, mw, floor}));
     return r;
 }
 

@@ -72,17 +72,23 @@ private:
         float d2;  // squared distance after the motion
         int p, c;
     };
-    MatchResult evaluate(const MatchTemplate& candidate, const Tree& tree);
+    // Scores a tree; one that cannot score above mustBeat gets a negative score, and its
+    // other fields are incomplete.
+    MatchResult evaluate(const MatchTemplate& candidate, const Tree& tree, float mustBeat);
 
     MatchTemplate m_probe;
     MatchParams m_params;
-    int m_lengthBins = 0;
-    // Probe edges by hash cell: indices into m_probe.edges(), cells in CSR form.
+    // Probe edges by hash cell, cells in CSR form. Each filed edge is copied with both its
+    // ends, so that a look-up reads one run of memory.
+    struct FiledEdge {
+        float length, fromAngle, toAngle;
+        std::uint16_t from, to;
+    };
     std::vector<std::uint32_t> m_cellStart;
-    std::vector<std::uint32_t> m_cellEdges;
-    std::vector<std::uint16_t> m_edgeFrom;  // source minutia of each probe edge
+    std::vector<FiledEdge> m_cellEdges;
     // Scratch.
     std::vector<std::uint16_t> m_votes;
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> m_seeds;  // votes, probe * n2 + candidate
     std::vector<int> m_probeMate, m_candidateMate;
     std::vector<Candidate> m_heap;
     std::vector<Tree> m_trees;

@@ -94,6 +94,21 @@ TEST(Matcher, OneProbeScoresManyCandidatesConsistently) {
     EXPECT_EQ(m.match(a), first);  // scratch state does not leak between candidates
 }
 
+TEST(Matcher, CandidatesPreparedWithOtherHashSettingsScoreAsIfPreparedAlike) {
+    // A candidate template files its edges under the hash cells of its own settings; a matcher
+    // with other cells must not read them as its own.
+    MatchParams coarse;
+    coarse.hashAngleBins = 12;
+    coarse.hashLengthStep = 11.0f;
+    Matcher m{MatchTemplate(features("square", "101_1"), coarse), coarse};
+    for (const char* name : {"101_2", "101_3"}) {
+        SCOPED_TRACE(name);
+        const float alike = m.match(MatchTemplate(features("square", name), coarse));
+        EXPECT_GT(alike, kGenuineFloor);
+        EXPECT_EQ(m.match(MatchTemplate(features("square", name))), alike);
+    }
+}
+
 TEST(Matcher, PairedMinutiaeAgreeWithOneRigidMotion) {
     // Whatever the local geometry linked, the pairs that count lie where the fitted motion puts
     // them: within maxResidual (tree pairs) or alignedRadius (pairs added by position).
