@@ -18,7 +18,8 @@ struct MatchParams {
     // Hash bins for the search of pairs to start from.
     float hashLengthStep = 8.0f;
     int hashAngleBins = 16;
-    // Start pairs tried per comparison (the best supported ones).
+    // Start pairs tried per comparison (the best supported ones), each with at least
+    // minSeedVotes agreeing edges (at least 1).
     int seeds = 8;
     int minSeedVotes = 2;
     // While a tree grows, candidate edges are looked up within the length tolerance of the
@@ -26,8 +27,10 @@ struct MatchParams {
     // both lengths, which is not known before the lookup).
     float edgeSearchSlack = 1.2f;
     // Trees grown from the start pairs with at least this share of the largest tree's pairs
-    // are scored too, and the best score counts (1: only the largest).
-    float treeShare = 0.6f;
+    // are scored too, and the best score counts (1: only the largest). Scoring more of them
+    // (down to 0.6) changed no error rate of the benchmark sets and cost a seventh of the
+    // comparison speed: unrelated prints grow many small trees of much the same size.
+    float treeShare = 0.8f;
     // A paired minutia may turn by at most this much against the start pair (drift guard).
     float maxRotationDrift = 0.6f;
     // Paired minutiae count only with this many agreeing edges to other pairs.
