@@ -19,9 +19,12 @@ struct MatchParams {
     float hashLengthStep = 8.0f;
     int hashAngleBins = 16;
     // Start pairs tried per comparison (the best supported ones), each with at least
-    // minSeedVotes agreeing edges (at least 1).
+    // minSeedVotes agreeing edges (at least 1). Unrelated prints offer many pairs with a few
+    // votes, and the trees grown from them are the dearest part of comparing such prints; on
+    // the benchmark sets a pair with fewer than 6 votes never started a tree that changed an
+    // error rate from threshold 5 up (bench/README.md).
     int seeds = 8;
-    int minSeedVotes = 2;
+    int minSeedVotes = 6;
     // While a tree grows, candidate edges are looked up within the length tolerance of the
     // probe's edge, its relative part widened by this factor (the tolerance uses the mean of
     // both lengths, which is not known before the lookup).
