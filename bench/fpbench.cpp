@@ -421,15 +421,15 @@ int enrolled(const Args& args) {
               << pct(1.0 - share) << "; not accepted " << pct(share) << ")\n";
     std::ostringstream json;
     json << "{\"set\":\"" << dir << "\",\"generation\":" << engine::generationText(*generation)
-         << ",\"enrollCount\":" << enrollCount << ",\"fingers\":" << fingers.size()
-         << ",\"failedToEnrol\":" << failedToEnrol << ",\"refusedEnrol\":" << refusedEnrol
-         << ",\"refusedVerify\":" << refusedVerify << ",\"wrongMerged\":" << wrongMerged
-         << ",\"wrongTried\":" << wrongTried << ",\"genuine\":" << genuine.size()
-         << ",\"fnmrAt10\":" << r.fnmrAt(threshold) << ",\"impostor\":" << impostor.size()
-         << ",\"impostorAccepted\":" << impostorAccepted << ",\"fmrAt10\":" << r.fmrAt(threshold)
-         << ",\"impostorAll\":" << impostorAll.size() << ",\"fmrAllAt10\":" << all.fmrAt(threshold)
-         << ",\"eer\":" << r.eer << ",\"attempts\":" << images.size()
-         << ",\"accepted\":" << accepted << "}";
+         << ",\"enrollCount\":" << enrollCount << ",\"threshold\":" << threshold
+         << ",\"fingers\":" << fingers.size() << ",\"failedToEnrol\":" << failedToEnrol
+         << ",\"refusedEnrol\":" << refusedEnrol << ",\"refusedVerify\":" << refusedVerify
+         << ",\"wrongMerged\":" << wrongMerged << ",\"wrongTried\":" << wrongTried
+         << ",\"genuine\":" << genuine.size() << ",\"fnmr\":" << r.fnmrAt(threshold)
+         << ",\"impostor\":" << impostor.size() << ",\"impostorAccepted\":" << impostorAccepted
+         << ",\"fmr\":" << r.fmrAt(threshold) << ",\"impostorAll\":" << impostorAll.size()
+         << ",\"fmrAll\":" << all.fmrAt(threshold) << ",\"eer\":" << r.eer
+         << ",\"attempts\":" << images.size() << ",\"accepted\":" << accepted << "}";
     if (args.has("--json")) {
         std::ofstream(args.get("--json", "")) << json.str() << "\n";
     } else {
