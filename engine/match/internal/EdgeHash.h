@@ -36,7 +36,6 @@ struct EdgeHash {
         const int b = static_cast<int>(e.toAngle / angleStep) % angleBins;
         return static_cast<std::uint32_t>(cell(l, a, b));
     }
-    bool operator==(const EdgeHash&) const = default;
 
     float lengthStep;
     int lengthBins;
