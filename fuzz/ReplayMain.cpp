@@ -17,6 +17,7 @@
     X(template_text)         \
     X(template_bytes)        \
     X(template_compact)      \
+    X(template_match)        \
     X(iso19794)              \
     X(image)                 \
     X(card_record)           \

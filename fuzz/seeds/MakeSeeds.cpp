@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -68,8 +70,34 @@ std::vector<Template> templates() {
     return out;
 }
 
+// Two prints in the raw layout of the template_match target (fuzz/targets/TemplateMatch.cpp).
+Bytes matchInput(const FeatureSet& a, const FeatureSet& b) {
+    auto u16 = [](Bytes& out, int v) {
+        out.push_back(static_cast<std::uint8_t>(v & 0xff));
+        out.push_back(static_cast<std::uint8_t>((v >> 8) & 0xff));
+    };
+    Bytes out{static_cast<std::uint8_t>(std::min<std::size_t>(a.minutiae.size(), 255))};
+    u16(out, a.width);
+    u16(out, a.height);
+    for (const FeatureSet* f : {&a, &b})
+        for (std::size_t i = 0; i < f->minutiae.size() && (f == &b || i < 255); ++i) {
+            const Minutia& m = f->minutiae[i];
+            u16(out, m.x);
+            u16(out, m.y);
+            out.push_back(static_cast<std::uint8_t>(
+                static_cast<int>(std::lround(m.angle / (2 * 3.14159265f) * 256)) & 0xff));
+            out.push_back(static_cast<std::uint8_t>((static_cast<int>(m.type) & 3) |
+                                                    ((m.quality * 63 / 100) << 2)));
+        }
+    return out;
+}
+
 void templateSeeds(const fs::path& source) {
     const auto all = templates();
+    for (std::size_t i = 0; i < all.size(); ++i)
+        for (std::size_t j = i; j < all.size(); ++j)
+            seed("template_match", "synthetic" + std::to_string(i) + "-" + std::to_string(j),
+                 matchInput(all[i].features, all[j].features));
     for (std::size_t i = 0; i < all.size(); ++i) {
         const std::string n = "synthetic" + std::to_string(i);
         const Template& t = all[i];
