@@ -37,6 +37,11 @@ inline bool edgesAgree(const ProbeEdge& a, const Edge& b, const MatchParams& p) 
            match::distance(a.toAngle, b.toAngle) <= p.edgeAngleTolerance;
 }
 
+// Reliable minutiae weigh more in the score, in what pairs up and in what should have.
+inline float minutiaWeight(const MatchTemplate::MinutiaPoint& m, float qualityWeighting) {
+    return 1.0f - qualityWeighting + qualityWeighting * m.quality;
+}
+
 // Is (x, y) inside the template's convex hull (counter-clockwise) grown by margin?
 bool insideHull(const MatchTemplate& t, float x, float y, float margin) {
     const auto& hull = t.hull();
@@ -163,11 +168,20 @@ MatchResult Matcher::matchDetailed(const MatchTemplate& candidate) {
         ++m_treeCount;
     }
     if (m_treeCount == 0) return {};
+    // Below this weight of minutiae in the common area, the score counts this (a share of the
+    // minutiae's mean weight); the same for every tree of the pair.
+    float meanWeight = 0;
+    for (const auto& mp : m_probe.minutiae())
+        meanWeight += minutiaWeight(mp, m_params.qualityWeighting);
+    for (const auto& mc : candidate.minutiae())
+        meanWeight += minutiaWeight(mc, m_params.qualityWeighting);
+    meanWeight /= static_cast<float>(n1 + n2);
+    const float floor = static_cast<float>(m_params.minOverlapCount) * meanWeight;
     const float least = m_params.treeShare * m_trees[largest].weight;
-    MatchResult best = evaluate(candidate, m_trees[largest], -1.0f);
+    MatchResult best = evaluate(candidate, m_trees[largest], floor, -1.0f);
     for (std::size_t t = 0; t < m_treeCount; ++t) {
         if (t == largest || m_trees[t].weight < least) continue;
-        MatchResult r = evaluate(candidate, m_trees[t], best.score);
+        MatchResult r = evaluate(candidate, m_trees[t], floor, best.score);
         if (r.score > best.score) best = std::move(r);
     }
     return best;
@@ -225,7 +239,8 @@ void Matcher::grow(const MatchTemplate& candidate, int seedP, int seedC, Tree& t
     }
 }
 
-MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree, float mustBeat) {
+MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree, float floor,
+                              float mustBeat) {
     const auto& pm = m_probe.minutiae();
     const auto& cm = candidate.minutiae();
     MatchResult r;
@@ -356,9 +371,8 @@ MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree, 
             ++r.aligned;
         }
     }
-    // Reliable minutiae weigh more, in what pairs up and in what should have.
     const float qw = m_params.qualityWeighting;
-    auto weight = [qw](const MatchTemplate::MinutiaPoint& m) { return 1.0f - qw + qw * m.quality; };
+    auto weight = [qw](const MatchTemplate::MinutiaPoint& m) { return minutiaWeight(m, qw); };
     const float m =
         static_cast<float>(confirmed.size()) - (1.0f - m_params.alignedWeight) * r.aligned;
     float mw = 0;
@@ -368,11 +382,6 @@ MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree, 
                                   weight(cm[static_cast<std::size_t>(c)]));
         mw += i + r.aligned >= confirmed.size() ? m_params.alignedWeight * w : w;
     }
-    float meanWeight = 0;
-    for (const auto& mp : pm) meanWeight += weight(mp);
-    for (const auto& mc : cm) meanWeight += weight(mc);
-    meanWeight /= static_cast<float>(pm.size() + cm.size());
-    const float floor = static_cast<float>(m_params.minOverlapCount) * meanWeight;
     // The share of the common minutiae that pair up, times the amount of evidence (pairs per
     // fullPairCount; below that count doubly, so a handful of chance pairs never scores high),
     // scaled so that kDefaultMatchThreshold sits near FMR 1e-4 (bench/README.md).

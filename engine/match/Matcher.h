@@ -72,9 +72,10 @@ private:
         float d2;  // squared distance after the motion
         int p, c;
     };
-    // Scores a tree; one that cannot score above mustBeat gets a negative score, and its
-    // other fields are incomplete.
-    MatchResult evaluate(const MatchTemplate& candidate, const Tree& tree, float mustBeat);
+    // Scores a tree, counting at least `floor` of minutia weight in the common area; one that
+    // cannot score above mustBeat gets a negative score, and its other fields are incomplete.
+    MatchResult evaluate(const MatchTemplate& candidate, const Tree& tree, float floor,
+                         float mustBeat);
 
     MatchTemplate m_probe;
     MatchParams m_params;
