@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,8 @@ Bytes matchInput(const FeatureSet& a, const FeatureSet& b) {
             u16(out, m.x);
             u16(out, m.y);
             out.push_back(static_cast<std::uint8_t>(
-                static_cast<int>(std::lround(m.angle / (2 * 3.14159265f) * 256)) & 0xff));
+                static_cast<int>(std::lround(m.angle / (2 * std::numbers::pi_v<float>)*256)) &
+                0xff));
             out.push_back(static_cast<std::uint8_t>((static_cast<int>(m.type) & 3) |
                                                     ((m.quality * 63 / 100) << 2)));
         }
@@ -94,13 +96,12 @@ Bytes matchInput(const FeatureSet& a, const FeatureSet& b) {
 
 void templateSeeds(const fs::path& source) {
     const auto all = templates();
-    for (std::size_t i = 0; i < all.size(); ++i)
-        for (std::size_t j = i; j < all.size(); ++j)
-            seed("template_match", "synthetic" + std::to_string(i) + "-" + std::to_string(j),
-                 matchInput(all[i].features, all[j].features));
     for (std::size_t i = 0; i < all.size(); ++i) {
         const std::string n = "synthetic" + std::to_string(i);
         const Template& t = all[i];
+        for (std::size_t j = i; j < all.size(); ++j)
+            seed("template_match", n + "-" + std::to_string(j),
+                 matchInput(t.features, all[j].features));
         seed("template_text", n + ".txt", TemplateForms::toText(t));
         seed("template_text", n + "-compact.txt", base64Encode(TemplateForms::toCompact(t)));
         seed("template_bytes", n + ".tpl", TemplateForms::toBytes(t));

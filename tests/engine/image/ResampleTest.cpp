@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "engine/image/ImageError.h"
@@ -25,7 +26,7 @@ GrayImage ridges(int w, int h, int dpi, double period) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             img.pixels[static_cast<std::size_t>(y) * w + x] = static_cast<std::uint8_t>(
-                std::lround(128 + 100 * std::cos(2 * 3.14159265358979 * x / period)));
+                std::lround(128 + 100 * std::cos(2 * std::numbers::pi * x / period)));
     return img;
 }
 
@@ -85,7 +86,7 @@ TEST(Resample, KeepsRidgesEquallyClearAcrossTheImage) {
         std::vector<double> wave;
         for (int x = 0; x < out.width; ++x)
             wave.push_back(100 *
-                           std::cos(2 * 3.14159265358979 * ((x + 0.5) * scale - 0.5) / period));
+                           std::cos(2 * std::numbers::pi * ((x + 0.5) * scale - 0.5) / period));
         for (int x = 10; x < out.width - 10; ++x) {
             dot += (out.at(x, 1) - 128.0) * wave[static_cast<std::size_t>(x)];
             norm += wave[static_cast<std::size_t>(x)] * wave[static_cast<std::size_t>(x)];
