@@ -128,8 +128,7 @@ FeatureSet extract(const GrayImage& input, const ExtractParams& params, ExtractO
     if (input.empty() ||
         input.pixels.size() != static_cast<std::size_t>(input.width) * input.height)
         throw ImageError("the image has no pixels");
-    const GrayImage own =
-        input.resolution == kWorkingResolution ? input : resample(input, kWorkingResolution);
+    const GrayImage own = toWorkingResolution(input);
 
     FlowPlanes flow = flowStages(own, params, observer);
     const double factor = enlargementFor(flow, params.scale);
