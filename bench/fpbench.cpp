@@ -2,7 +2,8 @@
 //
 //   fpbench accuracy DIR [--dpi N] [--protocol a|b] [--generation 9|10] [--scores FILE]
 //                        [--json FILE] [--verbose]
-//   fpbench enrolled DIR [--dpi N] [--generation 9|10] [--enroll-count N] [--threshold T]
+//   fpbench enrolled DIR [--dpi N] [--generation 9|10] [--enroll-count N] [--threshold T] [--starts
+//   N]
 //                        [--consolidate-score S] [--json FILE] [--verbose]
 //   fpbench speed [--dir DIR] [--seconds S] [--runs N] [--gallery N]
 //   fpbench debug IMAGE OUTDIR [--dpi N]
@@ -248,6 +249,8 @@ int enrolled(const Args& args) {
     const float threshold = std::stof(args.get("--threshold", "10"));    // OneToOneThreshold
     if (enrollCount < 1 || enrollCount > 4)
         throw std::runtime_error("--enroll-count must be 1 to 4");
+    const int starts = std::stoi(args.get("--starts", "1"));
+    if (starts < 1) throw std::runtime_error("--starts must be at least 1");
     const bool verbose = args.has("--verbose");
     const auto images = loadFolder(dir, dpi, verbose, args.settings.extract);
     auto good = [](const Impression& imp) { return !imp.failed && imp.features.quality == 0; };
@@ -262,140 +265,165 @@ int enrolled(const Args& args) {
         engine::FeatureSet registration;
         std::vector<engine::FeatureSet> presses;  // the enrollment's presses, as stored alone
     };
-    std::vector<Finger> fingers;
+    std::vector<Finger> fingersInOrder;
     for (std::size_t i = 0; i < images.size(); ++i) {
-        if (fingers.empty() || fingers.back().id != images[i].finger) {
-            fingers.emplace_back();
-            fingers.back().id = images[i].finger;
+        if (fingersInOrder.empty() || fingersInOrder.back().id != images[i].finger) {
+            fingersInOrder.emplace_back();
+            fingersInOrder.back().id = images[i].finger;
         }
-        fingers.back().impressions.push_back(i);
+        fingersInOrder.back().impressions.push_back(i);
     }
     engine::ConsolidateParams consolidation;
     consolidation.match = args.settings.match;
     consolidation.maxPresses = std::max(consolidation.maxPresses, enrollCount);
     consolidation.minScore =
         std::stof(args.get("--consolidate-score", std::to_string(consolidation.minScore)));
-    for (Finger& f : fingers) {
-        std::vector<engine::FeatureSet> presses;
-        std::size_t next = 0;
-        for (; next < f.impressions.size() && !f.enrolled; ++next) {
-            // Not enough impressions left to finish an enrollment: the person gives up.
-            if (presses.empty() &&
-                f.impressions.size() - next < static_cast<std::size_t>(enrollCount))
-                break;
-            const Impression& imp = images[f.impressions[next]];
-            if (!good(imp)) {
-                ++f.refused;
-                continue;
-            }
-            presses.push_back(imp.features);
-            if (static_cast<int>(presses.size()) < enrollCount) continue;
-            ++f.attempts;
-            const engine::ConsolidationResult r = engine::consolidate(presses, consolidation);
-            if (r.ok) {
-                f.enrolled = true;
-                f.enrolledPresses = enrollCount;
-                f.registration = stored(r.features, generation);
-                for (const engine::FeatureSet& p : presses)
-                    f.presses.push_back(stored(p, generation));
-            } else if (verbose) {
-                std::cerr << "finger " << f.id << ": enrollment ending at " << imp.name
-                          << " failed: " << r.message << "\n";
-            }
-            presses.clear();
-        }
-        for (; next < f.impressions.size(); ++next) f.verify.push_back(f.impressions[next]);
-    }
 
     std::vector<double> genuine, impostor, impostorAll;
     // The same verifications against each press of the enrollment alone, to compare the
-    // consolidated registration with the best and an average one of its presses.
-    int bestPressRejected = 0, pressRejected = 0, pressTried = 0;
+    // consolidated registration with the best and an average one of its presses, and with all
+    // of them kept apart (a verification passing when any one of them accepts it).
+    int bestPressRejected = 0, pressRejected = 0, pressTried = 0, allPressesRejected = 0;
     int failedToEnrol = 0, refusedEnrol = 0, refusedVerify = 0, accepted = 0, impostorAccepted = 0;
+    int wrongTried = 0, wrongMerged = 0;
     // Every impression as the verification template MatchFinger gets, made once.
     std::vector<engine::FeatureSet> captured;
     for (const Impression& imp : images) captured.push_back(stored(imp.features, generation));
-    for (const Finger& f : fingers) {
-        refusedEnrol += f.refused;
-        if (!f.enrolled) {
-            ++failedToEnrol;
-            continue;
+    // --starts N repeats everything with each finger's impressions taken from the 2nd, 3rd ...
+    // onwards (then from the 1st again), so that more enrollments and verifications are pooled.
+    for (int start = 0; start < starts; ++start) {
+        std::vector<Finger> fingers = fingersInOrder;
+        for (Finger& f : fingers)
+            if (!f.impressions.empty())
+                std::rotate(f.impressions.begin(),
+                            f.impressions.begin() +
+                                static_cast<std::ptrdiff_t>(static_cast<std::size_t>(start) %
+                                                            f.impressions.size()),
+                            f.impressions.end());
+        for (Finger& f : fingers) {
+            std::vector<engine::FeatureSet> presses;
+            std::size_t next = 0;
+            for (; next < f.impressions.size() && !f.enrolled; ++next) {
+                // Not enough impressions left to finish an enrollment: the person gives up.
+                if (presses.empty() &&
+                    f.impressions.size() - next < static_cast<std::size_t>(enrollCount))
+                    break;
+                const Impression& imp = images[f.impressions[next]];
+                if (!good(imp)) {
+                    ++f.refused;
+                    continue;
+                }
+                presses.push_back(imp.features);
+                if (static_cast<int>(presses.size()) < enrollCount) continue;
+                ++f.attempts;
+                const engine::ConsolidationResult r = engine::consolidate(presses, consolidation);
+                if (r.ok) {
+                    f.enrolled = true;
+                    f.enrolledPresses = enrollCount;
+                    f.registration = stored(r.features, generation);
+                    for (const engine::FeatureSet& p : presses)
+                        f.presses.push_back(stored(p, generation));
+                } else if (verbose) {
+                    std::cerr << "finger " << f.id << ": enrollment ending at " << imp.name
+                              << " failed: " << r.message << "\n";
+                }
+                presses.clear();
+            }
+            for (; next < f.impressions.size(); ++next) f.verify.push_back(f.impressions[next]);
         }
-        accepted += f.enrolledPresses;
-        auto score = [&](std::size_t i) {
-            // MatchFinger: the verification template is the probe, the registration the gallery.
-            return static_cast<double>(
-                engine::matchScore(captured[i], f.registration, args.settings.match));
-        };
-        std::vector<int> rejectedBy(f.presses.size(), 0);
-        for (std::size_t i : f.verify) {
-            if (!good(images[i])) {
-                ++refusedVerify;
+
+        for (const Finger& f : fingers) {
+            refusedEnrol += f.refused;
+            if (!f.enrolled) {
+                ++failedToEnrol;
                 continue;
             }
-            const double s = score(i);
-            genuine.push_back(s);
-            for (std::size_t k = 0; k < f.presses.size(); ++k) {
-                const bool rejected =
-                    engine::matchScore(captured[i], f.presses[k], args.settings.match) < threshold;
-                rejectedBy[k] += rejected;
-                pressRejected += rejected;
-                ++pressTried;
-            }
-            if (s >= threshold)
-                ++accepted;
-            else if (verbose)
-                std::cerr << "finger " << f.id << ": " << images[i].name << " scores " << s << "\n";
-        }
-        if (!rejectedBy.empty())
-            bestPressRejected += *std::min_element(rejectedBy.begin(), rejectedBy.end());
-        for (const Finger& other : fingers) {
-            if (other.id == f.id) continue;
-            for (std::size_t i : other.impressions) {
-                if (!good(images[i])) continue;
-                const double s = score(i);
-                impostorAll.push_back(s);
-                const bool verification =
-                    std::find(other.verify.begin(), other.verify.end(), i) != other.verify.end();
-                if (verification) {
-                    impostor.push_back(s);
-                    if (s >= threshold) ++impostorAccepted;
+            accepted += f.enrolledPresses;
+            auto score = [&](std::size_t i) {
+                // MatchFinger: the verification template is the probe, the registration the
+                // gallery.
+                return static_cast<double>(
+                    engine::matchScore(captured[i], f.registration, args.settings.match));
+            };
+            std::vector<int> rejectedBy(f.presses.size(), 0);
+            for (std::size_t i : f.verify) {
+                if (!good(images[i])) {
+                    ++refusedVerify;
+                    continue;
                 }
+                const double s = score(i);
+                genuine.push_back(s);
+                bool everyPressRejects = true;
+                for (std::size_t k = 0; k < f.presses.size(); ++k) {
+                    const bool rejected = engine::matchScore(captured[i], f.presses[k],
+                                                             args.settings.match) < threshold;
+                    rejectedBy[k] += rejected;
+                    pressRejected += rejected;
+                    ++pressTried;
+                    everyPressRejects = everyPressRejects && rejected;
+                }
+                allPressesRejected += everyPressRejects;
+                if (s >= threshold)
+                    ++accepted;
+                else if (verbose)
+                    std::cerr << "finger " << f.id << ": " << images[i].name << " scores " << s
+                              << "\n";
             }
-        }
-    }
-    // A wrong finger put down during an enrollment: the first EnrollCount - 1 good presses of
-    // one finger and one good press of another must not consolidate.
-    int wrongTried = 0, wrongMerged = 0;
-    if (enrollCount > 1) {
-        for (const Finger& f : fingers) {
-            std::vector<engine::FeatureSet> base;
-            for (std::size_t i : f.impressions)
-                if (good(images[i]) && static_cast<int>(base.size()) < enrollCount - 1)
-                    base.push_back(images[i].features);
-            if (static_cast<int>(base.size()) < enrollCount - 1) continue;
+            if (!rejectedBy.empty())
+                bestPressRejected += *std::min_element(rejectedBy.begin(), rejectedBy.end());
             for (const Finger& other : fingers) {
                 if (other.id == f.id) continue;
                 for (std::size_t i : other.impressions) {
                     if (!good(images[i])) continue;
-                    std::vector<engine::FeatureSet> presses = base;
-                    presses.push_back(images[i].features);
-                    ++wrongTried;
-                    wrongMerged += engine::consolidate(presses, consolidation).ok;
+                    const double s = score(i);
+                    impostorAll.push_back(s);
+                    const bool verification = std::find(other.verify.begin(), other.verify.end(),
+                                                        i) != other.verify.end();
+                    if (verification) {
+                        impostor.push_back(s);
+                        if (s >= threshold) ++impostorAccepted;
+                    }
+                }
+            }
+        }
+        // A wrong finger put down during an enrollment: the first EnrollCount - 1 good presses of
+        // one finger and one good press of another must not consolidate.
+        if (enrollCount > 1) {
+            for (const Finger& f : fingers) {
+                std::vector<engine::FeatureSet> base;
+                for (std::size_t i : f.impressions)
+                    if (good(images[i]) && static_cast<int>(base.size()) < enrollCount - 1)
+                        base.push_back(images[i].features);
+                if (static_cast<int>(base.size()) < enrollCount - 1) continue;
+                for (const Finger& other : fingers) {
+                    if (other.id == f.id) continue;
+                    for (std::size_t i : other.impressions) {
+                        if (!good(images[i])) continue;
+                        std::vector<engine::FeatureSet> presses = base;
+                        presses.push_back(images[i].features);
+                        ++wrongTried;
+                        const engine::ConsolidationResult merged =
+                            engine::consolidate(presses, consolidation);
+                        wrongMerged += merged.ok;
+                        if (merged.ok && verbose)
+                            std::cerr << "finger " << f.id << ": " << images[i].name
+                                      << " of another finger joined the enrollment, score "
+                                      << merged.scores.back() << "\n";
+                    }
                 }
             }
         }
     }
     const ErrorRates r = computeRates(genuine, impostor);
     const ErrorRates all = computeRates(genuine, impostorAll);
+    const std::size_t attempts = images.size() * static_cast<std::size_t>(starts);
     const double share =
-        images.empty() ? 0
-                       : 1.0 - static_cast<double>(accepted) / static_cast<double>(images.size());
+        attempts == 0 ? 0 : 1.0 - static_cast<double>(accepted) / static_cast<double>(attempts);
     std::cout << "set                  " << dir << "\n"
               << "templates            " << storedText(generation) << ", EnrollCount "
               << enrollCount << ", threshold " << threshold << "\n"
-              << "fingers              " << fingers.size() << ", failed to enrol " << failedToEnrol
-              << "\n"
+              << "fingers              " << fingersInOrder.size() << ", enrolled from " << starts
+              << " start(s) each, failed to enrol " << failedToEnrol << "\n"
               << "presses refused      " << refusedEnrol << " in enrollment, " << refusedVerify
               << " in verification\n"
               << "wrong finger merged  " << wrongMerged << " of " << wrongTried
@@ -409,7 +437,11 @@ int enrolled(const Args& args) {
                                            static_cast<double>(genuine.size()))
               << " with each finger's best press, "
               << pct(pressTried == 0 ? 0.0 : static_cast<double>(pressRejected) / pressTried)
-              << " with any one press\n"
+              << " with any one press, "
+              << pct(genuine.empty() ? 0.0
+                                     : static_cast<double>(allPressesRejected) /
+                                           static_cast<double>(genuine.size()))
+              << " with all presses kept (best score)\n"
               << "impostors            " << impostor.size() << " verification presses, accepted "
               << impostorAccepted << ", FMR at " << threshold << " " << pct(r.fmrAt(threshold))
               << "\n"
@@ -417,19 +449,20 @@ int enrolled(const Args& args) {
               << " presses of other fingers, FMR at " << threshold << " "
               << pct(all.fmrAt(threshold)) << "\n"
               << "EER                  " << pct(r.eer) << "\n"
-              << "attempts accepted    " << accepted << " of " << images.size() << " ("
+              << "attempts accepted    " << accepted << " of " << attempts << " ("
               << pct(1.0 - share) << "; not accepted " << pct(share) << ")\n";
     std::ostringstream json;
     json << "{\"set\":\"" << dir << "\",\"generation\":" << engine::generationText(*generation)
          << ",\"enrollCount\":" << enrollCount << ",\"threshold\":" << threshold
-         << ",\"fingers\":" << fingers.size() << ",\"failedToEnrol\":" << failedToEnrol
-         << ",\"refusedEnrol\":" << refusedEnrol << ",\"refusedVerify\":" << refusedVerify
-         << ",\"wrongMerged\":" << wrongMerged << ",\"wrongTried\":" << wrongTried
-         << ",\"genuine\":" << genuine.size() << ",\"fnmr\":" << r.fnmrAt(threshold)
-         << ",\"impostor\":" << impostor.size() << ",\"impostorAccepted\":" << impostorAccepted
-         << ",\"fmr\":" << r.fmrAt(threshold) << ",\"impostorAll\":" << impostorAll.size()
-         << ",\"fmrAll\":" << all.fmrAt(threshold) << ",\"eer\":" << r.eer
-         << ",\"attempts\":" << images.size() << ",\"accepted\":" << accepted << "}";
+         << ",\"fingers\":" << fingersInOrder.size() << ",\"starts\":" << starts
+         << ",\"failedToEnrol\":" << failedToEnrol << ",\"refusedEnrol\":" << refusedEnrol
+         << ",\"refusedVerify\":" << refusedVerify << ",\"wrongMerged\":" << wrongMerged
+         << ",\"wrongTried\":" << wrongTried << ",\"genuine\":" << genuine.size()
+         << ",\"fnmr\":" << r.fnmrAt(threshold) << ",\"impostor\":" << impostor.size()
+         << ",\"impostorAccepted\":" << impostorAccepted << ",\"fmr\":" << r.fmrAt(threshold)
+         << ",\"impostorAll\":" << impostorAll.size() << ",\"fmrAll\":" << all.fmrAt(threshold)
+         << ",\"eer\":" << r.eer << ",\"attempts\":" << attempts << ",\"accepted\":" << accepted
+         << "}";
     if (args.has("--json")) {
         std::ofstream(args.get("--json", "")) << json.str() << "\n";
     } else {
@@ -704,7 +737,8 @@ int main(int argc, char** argv) {
                          "9|10] [--scores FILE]\n"
                          "                         [--json FILE] [--verbose]\n"
                          "       fpbench enrolled DIR [--dpi N] [--generation 9|10] "
-                         "[--enroll-count N] [--threshold T] [--consolidate-score S]\n"
+                         "[--enroll-count N] [--threshold T] [--starts N]\n"
+                         "                         [--consolidate-score S]\n"
                          "       fpbench speed [--dir DIR] [--seconds S] [--runs N] [--gallery N]\n"
                          "       fpbench debug IMAGE OUTDIR [--dpi N]\n"
                          "       fpbench pair IMAGE1 IMAGE2 [--dpi N]\n"
