@@ -86,11 +86,11 @@ int identifyCase(int templates, int minutiae) {
     engine::Index index;
     for (int id = 1; id <= templates; ++id) {
         const std::string text = engine::TemplateForms::toText(
-            engine::Template{engine::TemplateGeneration::Gen10, randomFeatures(rng, minutiae)});
+            engine::Template{engine::TemplateGeneration::Gen10, randomFeatures(rng, minutiae), {}});
         index.add(id, engine::TemplateForms::decodeText(text));
     }
     const std::string probe = engine::TemplateForms::toText(
-        engine::Template{engine::TemplateGeneration::Gen10, randomFeatures(rng, minutiae)});
+        engine::Template{engine::TemplateGeneration::Gen10, randomFeatures(rng, minutiae), {}});
     const auto start = Clock::now();
     const engine::IdentifyResult r = index.identify(
         engine::TemplateForms::decodeText(probe).features, engine::kDefaultMatchThreshold);

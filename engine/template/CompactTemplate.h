@@ -10,7 +10,8 @@
 // width needs), direction (8 bits, 1/256 turn), type (2 bits), generation 10: quality
 // (4 bits, 0..15 scaled to 0..100); zero bits up to the next byte.
 //
-// Lossy by design: directions to 1/256 turn, qualities to 16 steps, minutiae in y-x order.
+// Lossy by design: directions to 1/256 turn, qualities to 16 steps, minutiae in y-x order, and
+// a template's views (Template.h) are left out: a card has room for one feature set.
 // Decoding a compact form and encoding it again gives the same bytes. When a budget is given
 // and the minutiae do not all fit, the best are kept: highest quality first, then those
 // nearest the centre of the minutiae (generation 9 stores no quality). Stateless; any thread.

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/template/FeatureSet.h"
 
@@ -25,6 +26,12 @@ inline constexpr std::uint8_t kUnknownMinutiaQuality = 50;
 struct Template {
     TemplateGeneration generation = TemplateGeneration::Gen10;
     FeatureSet features;
+    // Other presses of the same finger, each as extracted, in its own coordinates. An
+    // enrollment keeps them beside the features it consolidated from them: one press often
+    // matches a later press that the merged features miss (skin stretches differently each
+    // time, and a light press loses different minutiae). A comparison takes the best score of
+    // the features and the views. Templates of a single press have none.
+    std::vector<FeatureSet> views;
 };
 
 // "9" -> Gen9, "10" -> Gen10, anything else -> nullopt.

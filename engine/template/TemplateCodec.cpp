@@ -39,19 +39,9 @@ bool TemplateCodec::hasMagic(std::span<const std::uint8_t> bytes) {
     return bytes.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
 }
 
-std::vector<std::uint8_t> TemplateCodec::encode(const Template& tmpl) {
-    const FeatureSet& f = tmpl.features;
-    internal::checkStorable(f);
-    const bool gen10 = tmpl.generation == TemplateGeneration::Gen10;
-    const bool qualities = gen10 || hasQualities(f);
+namespace {
 
-    internal::ByteWriter w;
-    w.append(kMagic);
-    w.u8(kFormatVersion);
-    w.u8(static_cast<std::uint8_t>(tmpl.generation));
-    w.u16le(gen10 || !qualities ? 0 : kFlagQualities);
-    w.u32le(0);  // length, filled in below
-    w.u32le(0);  // checksum, filled in below
+void writeFeatures(internal::ByteWriter& w, const FeatureSet& f, bool qualities) {
     w.u16le(static_cast<std::uint16_t>(f.width));
     w.u16le(static_cast<std::uint16_t>(f.height));
     w.u16le(static_cast<std::uint16_t>(f.resolution));
@@ -63,6 +53,61 @@ std::vector<std::uint8_t> TemplateCodec::encode(const Template& tmpl) {
         w.u16le(static_cast<std::uint16_t>(internal::angleToUnits(m.angle, kAngleSteps)));
         w.u8(static_cast<std::uint8_t>(m.type));
         if (qualities) w.u8(m.quality);
+    }
+}
+
+// Reads one feature set; `last` says whether it must end the form exactly.
+FeatureSet readFeatures(internal::ByteReader& r, bool qualities, bool last) {
+    FeatureSet f;
+    f.width = r.u16le();
+    f.height = r.u16le();
+    f.resolution = r.u16le();
+    f.quality = qualities ? r.i32le() : 0;
+    const std::size_t count = r.u16le();
+    if (count > kMaxTemplateMinutiae) damaged("too many minutiae");
+    const std::size_t perMinutia = qualities ? 8 : 7;
+    if (last ? r.remaining() != count * perMinutia : r.remaining() < count * perMinutia)
+        damaged("its length does not match the minutiae");
+    f.minutiae.resize(count);
+    for (Minutia& m : f.minutiae) {
+        m.x = r.u16le();
+        m.y = r.u16le();
+        m.angle = internal::unitsToAngle(r.u16le(), kAngleSteps);
+        const std::uint8_t type = r.u8();
+        if (type > 2) damaged("a minutia has an unknown type");
+        m.type = static_cast<MinutiaType>(type);
+        m.quality = qualities ? r.u8() : kUnknownMinutiaQuality;
+    }
+    internal::checkDecoded(f);
+    return f;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> TemplateCodec::encode(const Template& tmpl) {
+    const FeatureSet& f = tmpl.features;
+    internal::checkStorable(f);
+    if (tmpl.views.size() > kMaxTemplateViews)
+        throw TemplateError("Feature data cannot be stored: more than " +
+                            std::to_string(kMaxTemplateViews) + " views.");
+    for (const FeatureSet& view : tmpl.views) internal::checkStorable(view);
+    const bool gen10 = tmpl.generation == TemplateGeneration::Gen10;
+    const bool qualities =
+        gen10 || hasQualities(f) || std::any_of(tmpl.views.begin(), tmpl.views.end(), hasQualities);
+    std::uint16_t flags = gen10 || !qualities ? 0 : kFlagQualities;
+    if (!tmpl.views.empty()) flags |= kFlagViews;
+
+    internal::ByteWriter w;
+    w.append(kMagic);
+    w.u8(kFormatVersion);
+    w.u8(static_cast<std::uint8_t>(tmpl.generation));
+    w.u16le(flags);
+    w.u32le(0);  // length, filled in below
+    w.u32le(0);  // checksum, filled in below
+    writeFeatures(w, f, qualities);
+    if (!tmpl.views.empty()) {
+        w.u8(static_cast<std::uint8_t>(tmpl.views.size()));
+        for (const FeatureSet& view : tmpl.views) writeFeatures(w, view, qualities);
     }
     w.putU32le(8, static_cast<std::uint32_t>(w.size()));
     w.putU32le(kCrcOffset, formCrc(w.bytes()));
@@ -85,33 +130,27 @@ Template TemplateCodec::decode(std::span<const std::uint8_t> bytes) {
     const auto generation = generationFromByte(generationByte);
     if (!generation) damaged("unknown template generation " + std::to_string(generationByte));
     const bool gen10 = *generation == TemplateGeneration::Gen10;
-    if ((flags & ~kFlagQualities) != 0 || (gen10 && flags != 0)) damaged("unknown flags are set");
+    if ((flags & ~(kFlagQualities | kFlagViews)) != 0 || (gen10 && (flags & kFlagQualities) != 0))
+        damaged("unknown flags are set");
     const bool qualities = gen10 || (flags & kFlagQualities) != 0;
+    const bool views = (flags & kFlagViews) != 0;
     if (length != bytes.size()) damaged("its length does not match");
     if (formCrc(bytes) != storedCrc) damaged("checksum mismatch");
 
     Template t;
     t.generation = *generation;
-    FeatureSet& f = t.features;
-    f.width = r.u16le();
-    f.height = r.u16le();
-    f.resolution = r.u16le();
-    f.quality = qualities ? r.i32le() : 0;
-    const std::size_t count = r.u16le();
-    if (count > kMaxTemplateMinutiae) damaged("too many minutiae");
-    const std::size_t perMinutia = qualities ? 8 : 7;
-    if (r.remaining() != count * perMinutia) damaged("its length does not match the minutiae");
-    f.minutiae.resize(count);
-    for (Minutia& m : f.minutiae) {
-        m.x = r.u16le();
-        m.y = r.u16le();
-        m.angle = internal::unitsToAngle(r.u16le(), kAngleSteps);
-        const std::uint8_t type = r.u8();
-        if (type > 2) damaged("a minutia has an unknown type");
-        m.type = static_cast<MinutiaType>(type);
-        m.quality = qualities ? r.u8() : kUnknownMinutiaQuality;
+    t.features = readFeatures(r, qualities, !views);
+    if (views) {
+        const std::size_t count = r.u8();
+        if (count == 0 || count > kMaxTemplateViews) damaged("wrong number of views");
+        for (std::size_t i = 0; i < count; ++i)
+            t.views.push_back(readFeatures(r, qualities, i + 1 == count));
     }
-    internal::checkDecoded(f);
+    // encode() writes the flag only over some quality; any other form would not write back
+    // byte for byte.
+    if ((flags & kFlagQualities) != 0 && !hasQualities(t.features) &&
+        std::none_of(t.views.begin(), t.views.end(), hasQualities))
+        damaged("the qualities flag is set but no quality is stored");
     return t;
 }
 

@@ -22,7 +22,7 @@ Template TemplateForms::decode(std::span<const std::uint8_t> bytes) {
         case TemplateForm::Compact:
             return CompactTemplate::decode(bytes);
         case TemplateForm::Iso19794:
-            return Template{TemplateGeneration::Gen10, Iso19794Record::importRecord(bytes)};
+            return Template{TemplateGeneration::Gen10, Iso19794Record::importRecord(bytes), {}};
         case TemplateForm::Unknown:
             break;
     }

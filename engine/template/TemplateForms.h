@@ -7,6 +7,9 @@
 //   compact form  CompactTemplate   "LZ..."    compressed values and card templates
 //   ISO record    Iso19794Record    "FMR\0..." exchange with other systems
 //
+// Only the byte form (and so the text form) keeps a template's views (Template.h); the compact
+// form and the ISO record hold its features alone, which still make a whole registration.
+//
 // Readers accept any of the binary forms (told apart by their magic) and, for text, the Base64
 // of any of them; writers produce the form asked for. All errors are TemplateError.
 // Stateless; any thread.

@@ -64,6 +64,19 @@ std::vector<Template> templates() {
         if (seed > 2 && t.features.minutiae.size() > 12) t.features.minutiae.resize(12);
         out.push_back(t);
     }
+    // A registration with two of the presses it was made from as views.
+    Template enrolled;
+    enrolled.generation = TemplateGeneration::Gen9;
+    const auto finger = synth::SyntheticFeatures::finger(5);
+    for (std::uint64_t press = 1; press <= 3; ++press) {
+        FeatureSet f = synth::SyntheticFeatures::impression(finger, press);
+        if (f.minutiae.size() > 12) f.minutiae.resize(12);
+        if (press == 1)
+            enrolled.features = f;
+        else
+            enrolled.views.push_back(f);
+    }
+    out.push_back(enrolled);
     Template empty;
     empty.features.width = 300;
     empty.features.height = 400;

@@ -20,7 +20,7 @@ using test::angleDistance;
 using test::sampleFeatures;
 
 Template sampleTemplate(TemplateGeneration generation, int count = 40) {
-    return Template{generation, sampleFeatures(count)};
+    return Template{generation, sampleFeatures(count), {}};
 }
 
 // Each minutia of `original` appears in `compact` with its position and type, its direction
@@ -140,7 +140,7 @@ TEST(CompactTemplate, OnlyTheEncodersOwnCodingReads) {
     const Minutia c{20, 5, 2.0f, MinutiaType::Ending, kUnknownMinutiaQuality};
     f.minutiae = {c, b, a};
     const std::vector<std::uint8_t> own =
-        CompactTemplate::encode(Template{TemplateGeneration::Gen9, f});
+        CompactTemplate::encode(Template{TemplateGeneration::Gen9, f, {}});
     ASSERT_EQ(codedWith(f, {a, b, c}, 0), own);
 
     const struct {

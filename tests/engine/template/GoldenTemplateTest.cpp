@@ -38,7 +38,7 @@ void writeFile(const std::string& name, const std::vector<std::uint8_t>& bytes) 
 }
 
 Template golden(TemplateGeneration generation) {
-    Template t{generation, test::sampleFeatures(45, 416, 560, 2026)};
+    Template t{generation, test::sampleFeatures(45, 416, 560, 2026), {}};
     t.features.quality = generation == TemplateGeneration::Gen10 ? 2 : 0;
     // The generation-9 files are of the first form, which keeps no minutia quality.
     if (generation == TemplateGeneration::Gen9)
@@ -46,8 +46,17 @@ Template golden(TemplateGeneration generation) {
     return t;
 }
 
+// A registration as an enrollment stores it: generation 9 with qualities and views.
+Template goldenWithViews() {
+    Template t{TemplateGeneration::Gen9,
+               test::sampleFeatures(45, 416, 560, 2026),
+               {test::sampleFeatures(38, 416, 560, 2027), test::sampleFeatures(41, 416, 560, 2028),
+                test::sampleFeatures(29, 416, 560, 2029)}};
+    return t;
+}
+
 Template goldenForCard() {
-    return Template{TemplateGeneration::Gen10, test::sampleFeatures(250, 416, 560, 99)};
+    return Template{TemplateGeneration::Gen10, test::sampleFeatures(250, 416, 560, 99), {}};
 }
 
 TEST(GoldenTemplates, DISABLED_WriteGoldenFiles) {
@@ -59,6 +68,7 @@ TEST(GoldenTemplates, DISABLED_WriteGoldenFiles) {
         writeFile(base + ".txt", {text.begin(), text.end()});
         writeFile(base + ".lz", CompactTemplate::encode(golden(g)));
     }
+    writeFile("gen9-views.tpl", TemplateCodec::encode(goldenWithViews()));
     writeFile("gen10.card", CompactTemplate::encodeForCard(goldenForCard()));
     writeFile("gen10.fmr",
               Iso19794Record::exportRecord(golden(TemplateGeneration::Gen10).features));
@@ -77,6 +87,18 @@ TEST(GoldenTemplates, ByteAndTextFormsReadBack) {
         EXPECT_EQ(TemplateForms::toBytes(TemplateForms::decodeText(readText(base + ".txt"))),
                   bytes);
     }
+}
+
+TEST(GoldenTemplates, ARegistrationWithViewsReadsBack) {
+    const auto bytes = readFile("gen9-views.tpl");
+    const Template t = TemplateCodec::decode(bytes);
+    EXPECT_EQ(t.generation, TemplateGeneration::Gen9);
+    EXPECT_EQ(t.features.minutiae.size(), 45u);
+    ASSERT_EQ(t.views.size(), 3u);
+    EXPECT_EQ(t.views[2].minutiae.size(), 29u);
+    EXPECT_EQ(t.views[2].minutiae[0].quality, goldenWithViews().views[2].minutiae[0].quality);
+    EXPECT_EQ(TemplateCodec::encode(goldenWithViews()), bytes);
+    EXPECT_EQ(TemplateCodec::encode(t), bytes);
 }
 
 TEST(GoldenTemplates, CompactCardAndIsoFormsReadBack) {

@@ -24,6 +24,15 @@ Template sampleTemplate(TemplateGeneration generation) {
     return t;
 }
 
+// A registration as an enrollment stores it: the consolidated features and three presses.
+Template withViews(TemplateGeneration generation) {
+    Template t = sampleTemplate(generation);
+    t.views = {sampleFeatures(30, 300, 400, 11), sampleFeatures(0, 280, 380, 12),
+               sampleFeatures(52, 416, 560, 13)};
+    t.views[2].quality = 1;
+    return t;
+}
+
 void expectSameMinutiae(const FeatureSet& a, const FeatureSet& b, bool withQuality) {
     ASSERT_EQ(a.minutiae.size(), b.minutiae.size());
     for (std::size_t i = 0; i < a.minutiae.size(); ++i) {
@@ -86,11 +95,116 @@ TEST(TemplateCodec, Generation9KeepsQualitiesBehindAFlag) {
         expectSameMinutiae(back.features, t.features, true);
         EXPECT_EQ(TemplateCodec::encode(back), bytes);
     }
+    // The flag over qualities that are all unknown is not a form the encoder writes (it would
+    // write the first form): refused, so that every form that reads writes back the same.
+    auto unknown = TemplateCodec::encode(sampleTemplate(TemplateGeneration::Gen9));
+    for (std::size_t at = 22; at < 26; ++at) unknown[at] = 0;  // press quality
+    for (std::size_t at = 28 + 7; at < unknown.size(); at += 8)
+        unknown[at] = kUnknownMinutiaQuality;
+    resealChecksum(unknown);
+    EXPECT_THROW(TemplateCodec::decode(unknown), TemplateError);
     // Only generation 9 knows the flag.
     auto gen10 = TemplateCodec::encode(sampleTemplate(TemplateGeneration::Gen10));
     gen10[6] = 1;
     resealChecksum(gen10);
     EXPECT_THROW(TemplateCodec::decode(gen10), TemplateError);
+}
+
+TEST(TemplateCodec, ViewsTravelBesideTheFeaturesBehindAFlag) {
+    Template plain = withViews(TemplateGeneration::Gen9);
+    for (FeatureSet* f : {&plain.features, &plain.views[0], &plain.views[1], &plain.views[2]}) {
+        f->quality = 0;
+        for (Minutia& m : f->minutiae) m.quality = kUnknownMinutiaQuality;
+    }
+    // Only a view with qualities: the whole template keeps qualities.
+    Template viewQualities = plain;
+    viewQualities.views[0] = sampleFeatures(30, 300, 400, 11);
+    const struct {
+        const char* name;
+        Template tmpl;
+        std::uint8_t flags, flagsWithoutViews;
+        bool qualities;
+    } cases[] = {{"generation 9, first form", plain, 2, 0, false},
+                 {"generation 9, qualities in a view", viewQualities, 3, 0, true},
+                 {"generation 9 with qualities", withViews(TemplateGeneration::Gen9), 3, 1, true},
+                 {"generation 10", withViews(TemplateGeneration::Gen10), 2, 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto bytes = TemplateCodec::encode(c.tmpl);
+        EXPECT_EQ(bytes[6], c.flags);
+        const Template back = TemplateCodec::decode(bytes);
+        EXPECT_EQ(back.generation, c.tmpl.generation);
+        expectSameMinutiae(back.features, c.tmpl.features, true);
+        ASSERT_EQ(back.views.size(), c.tmpl.views.size());
+        for (std::size_t v = 0; v < back.views.size(); ++v) {
+            SCOPED_TRACE(v);
+            EXPECT_EQ(back.views[v].width, c.tmpl.views[v].width);
+            EXPECT_EQ(back.views[v].height, c.tmpl.views[v].height);
+            EXPECT_EQ(back.views[v].quality, c.qualities ? c.tmpl.views[v].quality : 0);
+            expectSameMinutiae(back.views[v], c.tmpl.views[v], true);
+        }
+        EXPECT_EQ(TemplateCodec::encode(back), bytes);
+        // Without its views the template is written as before views existed.
+        Template bare = c.tmpl;
+        bare.views.clear();
+        const auto bareBytes = TemplateCodec::encode(bare);
+        EXPECT_EQ(bareBytes[6], c.flagsWithoutViews);
+        EXPECT_TRUE(TemplateCodec::decode(bareBytes).views.empty());
+    }
+}
+
+TEST(TemplateCodec, ViewsThatCannotBeStoredAreRefused) {
+    Template tooMany = withViews(TemplateGeneration::Gen10);
+    tooMany.views.resize(kMaxTemplateViews + 1, tooMany.views[0]);
+    EXPECT_THROW(TemplateCodec::encode(tooMany), TemplateError);
+    tooMany.views.resize(kMaxTemplateViews);
+    EXPECT_NO_THROW(TemplateCodec::encode(tooMany));
+    Template outside = withViews(TemplateGeneration::Gen10);
+    outside.views[2].minutiae[0].x = outside.views[2].width;
+    EXPECT_THROW(TemplateCodec::encode(outside), TemplateError);
+}
+
+TEST(TemplateCodec, DamagedViewsAreRejected) {
+    const Template t = withViews(TemplateGeneration::Gen10);
+    const auto good = TemplateCodec::encode(t);
+    const std::size_t countAt = TemplateCodec::kHeaderSize + 12 + 8 * t.features.minutiae.size();
+    ASSERT_EQ(good[countAt], 3);
+    const struct {
+        const char* name;
+        std::size_t offset;
+        std::uint8_t value;
+        const char* message;
+    } cases[] = {
+        {"no views", countAt, 0, "Template data is damaged: wrong number of views."},
+        {"too many views", countAt, static_cast<std::uint8_t>(kMaxTemplateViews + 1),
+         "Template data is damaged: wrong number of views."},
+        // One view more than the data holds runs out of data.
+        {"a view more", countAt, 4, "Template data is damaged: the data ends early."},
+        // One fewer leaves the last view's bytes over.
+        {"a view fewer", countAt, 2,
+         "Template data is damaged: its length does not match the minutiae."},
+        {"first view's minutia x", countAt + 1 + 12 + 1, 0x7F,
+         "Template data is damaged: minutia 1 lies outside the image."},
+        {"views flag cleared", 6, 0,
+         "Template data is damaged: its length does not match the minutiae."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = good;
+        bytes[c.offset] = c.value;
+        resealChecksum(bytes);
+        try {
+            TemplateCodec::decode(bytes);
+            ADD_FAILURE() << "accepted";
+        } catch (const TemplateError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+    // The views flag on a template that has none: the count is missing.
+    auto flagged = TemplateCodec::encode(sampleTemplate(TemplateGeneration::Gen10));
+    flagged[6] = TemplateCodec::kFlagViews;
+    resealChecksum(flagged);
+    EXPECT_THROW(TemplateCodec::decode(flagged), TemplateError);
 }
 
 TEST(TemplateCodec, EmptyMinutiaListRoundTrips) {
@@ -101,24 +215,33 @@ TEST(TemplateCodec, EmptyMinutiaListRoundTrips) {
 }
 
 TEST(TemplateCodec, EveryTruncationIsRejected) {
-    const auto bytes = TemplateCodec::encode(sampleTemplate(TemplateGeneration::Gen10));
-    for (std::size_t n = 0; n < bytes.size(); ++n) {
-        SCOPED_TRACE(n);
-        const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<long>(n));
-        EXPECT_THROW(TemplateCodec::decode(cut), TemplateError);
+    for (const Template& t :
+         {sampleTemplate(TemplateGeneration::Gen10), withViews(TemplateGeneration::Gen10)}) {
+        SCOPED_TRACE(t.views.size());
+        const auto bytes = TemplateCodec::encode(t);
+        for (std::size_t n = 0; n < bytes.size(); ++n) {
+            SCOPED_TRACE(n);
+            const std::vector<std::uint8_t> cut(bytes.begin(),
+                                                bytes.begin() + static_cast<long>(n));
+            EXPECT_THROW(TemplateCodec::decode(cut), TemplateError);
+        }
+        auto longer = bytes;
+        longer.push_back(0);
+        EXPECT_THROW(TemplateCodec::decode(longer), TemplateError);
     }
-    auto longer = bytes;
-    longer.push_back(0);
-    EXPECT_THROW(TemplateCodec::decode(longer), TemplateError);
 }
 
 TEST(TemplateCodec, EverySingleBitFlipIsRejected) {
-    const auto bytes = TemplateCodec::encode(sampleTemplate(TemplateGeneration::Gen9));
-    for (std::size_t bit = 0; bit < bytes.size() * 8; ++bit) {
-        SCOPED_TRACE(bit);
-        auto flipped = bytes;
-        flipped[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
-        EXPECT_THROW(TemplateCodec::decode(flipped), TemplateError);
+    for (const Template& t :
+         {sampleTemplate(TemplateGeneration::Gen9), withViews(TemplateGeneration::Gen9)}) {
+        SCOPED_TRACE(t.views.size());
+        const auto bytes = TemplateCodec::encode(t);
+        for (std::size_t bit = 0; bit < bytes.size() * 8; ++bit) {
+            SCOPED_TRACE(bit);
+            auto flipped = bytes;
+            flipped[bit / 8] ^= static_cast<std::uint8_t>(1u << (bit % 8));
+            EXPECT_THROW(TemplateCodec::decode(flipped), TemplateError);
+        }
     }
 }
 

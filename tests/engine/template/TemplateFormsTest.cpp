@@ -12,7 +12,7 @@ namespace {
 
 using test::sampleFeatures;
 
-Template sample() { return Template{TemplateGeneration::Gen10, sampleFeatures(30)}; }
+Template sample() { return Template{TemplateGeneration::Gen10, sampleFeatures(30), {}}; }
 
 TEST(TemplateForms, EveryFormIsRecognisedAndReadBack) {
     const Template t = sample();
