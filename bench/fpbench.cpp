@@ -98,7 +98,17 @@ std::optional<engine::TemplateGeneration> storedGeneration(const Args& args, con
 engine::FeatureSet stored(const engine::FeatureSet& f,
                           std::optional<engine::TemplateGeneration> generation) {
     if (!generation) return f;
-    return engine::TemplateCodec::decode(engine::TemplateCodec::encode({*generation, f})).features;
+    return engine::TemplateCodec::decode(engine::TemplateCodec::encode({*generation, f, {}}))
+        .features;
+}
+
+// The same for a registration template with its views.
+engine::Template stored(const engine::Template& t,
+                        std::optional<engine::TemplateGeneration> generation) {
+    if (!generation) return t;
+    engine::Template withGeneration = t;
+    withGeneration.generation = *generation;
+    return engine::TemplateCodec::decode(engine::TemplateCodec::encode(withGeneration));
 }
 
 std::string storedText(std::optional<engine::TemplateGeneration> generation) {
@@ -262,7 +272,7 @@ int enrolled(const Args& args) {
         bool enrolled = false;
         int enrolledPresses = 0;        // presses of the enrollment that succeeded
         int refused = 0, attempts = 0;  // refused presses, enrollments tried
-        engine::FeatureSet registration;
+        engine::Template registration;
         std::vector<engine::FeatureSet> presses;  // the enrollment's presses, as stored alone
     };
     std::vector<Finger> fingersInOrder;
@@ -284,6 +294,7 @@ int enrolled(const Args& args) {
     // consolidated registration with the best and an average one of its presses, and with all
     // of them kept apart (a verification passing when any one of them accepts it).
     int bestPressRejected = 0, pressRejected = 0, pressTried = 0, allPressesRejected = 0;
+    int featuresAloneRejected = 0;  // against the consolidated features without the views
     int failedToEnrol = 0, refusedEnrol = 0, refusedVerify = 0, accepted = 0, impostorAccepted = 0;
     int wrongTried = 0, wrongMerged = 0;
     // Every impression as the verification template MatchFinger gets, made once.
@@ -320,7 +331,9 @@ int enrolled(const Args& args) {
                 if (r.ok) {
                     f.enrolled = true;
                     f.enrolledPresses = enrollCount;
-                    f.registration = stored(r.features, generation);
+                    f.registration = stored(
+                        engine::Template{engine::TemplateGeneration::Gen10, r.features, r.views},
+                        generation);
                     for (const engine::FeatureSet& p : presses)
                         f.presses.push_back(stored(p, generation));
                 } else if (verbose) {
@@ -343,7 +356,7 @@ int enrolled(const Args& args) {
                 // MatchFinger: the verification template is the probe, the registration the
                 // gallery.
                 return static_cast<double>(
-                    engine::matchScore(captured[i], f.registration, args.settings.match));
+                    engine::registrationScore(captured[i], f.registration, args.settings.match));
             };
             std::vector<int> rejectedBy(f.presses.size(), 0);
             for (std::size_t i : f.verify) {
@@ -353,6 +366,8 @@ int enrolled(const Args& args) {
                 }
                 const double s = score(i);
                 genuine.push_back(s);
+                featuresAloneRejected += engine::matchScore(captured[i], f.registration.features,
+                                                            args.settings.match) < threshold;
                 bool everyPressRejects = true;
                 for (std::size_t k = 0; k < f.presses.size(); ++k) {
                     const bool rejected = engine::matchScore(captured[i], f.presses[k],
@@ -430,6 +445,11 @@ int enrolled(const Args& args) {
               << " enrollments ending with another finger's press\n"
               << "genuine verified     " << genuine.size() << ", FNMR at " << threshold << " "
               << pct(r.fnmrAt(threshold)) << "\n"
+              << "without views        FNMR at " << threshold << " "
+              << pct(genuine.empty() ? 0.0
+                                     : static_cast<double>(featuresAloneRejected) /
+                                           static_cast<double>(genuine.size()))
+              << " against the consolidated features alone\n"
               << "against single press "
               << "FNMR at " << threshold << " "
               << pct(genuine.empty() ? 0.0

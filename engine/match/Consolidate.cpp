@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/match/internal/Merge.h"
+#include "engine/template/TemplateLimits.h"
 
 namespace lumo::engine {
 namespace {
@@ -98,6 +99,11 @@ ConsolidationResult consolidate(const std::vector<FeatureSet>& presses,
             r.message = "press " + std::to_string(j + 1) + " does not match the other presses";
             return r;
         }
+
+    const std::size_t maxViews =
+        std::min(static_cast<std::size_t>(std::max(0, params.maxViews)), kMaxTemplateViews);
+    for (std::size_t j : order)
+        if (j != base && r.views.size() < maxViews) r.views.push_back(presses[j]);
 
     FeatureSet merged = presses[base];
     std::vector<int> seen(merged.minutiae.size(), 1), covered(merged.minutiae.size(), 0);

@@ -5,7 +5,9 @@
 // naming the press, because presses of different fingers (or a wrong finger put down) must not
 // be merged. The others then add
 // the minutiae the base lacks beyond its area, and confirm or (with three or more presses) veto
-// the base's own minutiae. Pure function; any thread. Bad input is a result, never an exception.
+// the base's own minutiae. The other presses are kept as they are too, as the registration
+// template's views (Template.h). Pure function; any thread. Bad input is a result, never an
+// exception.
 //
 //   ConsolidationResult r = consolidate({f1, f2, f3});
 //   if (!r.ok) show(r.message);  // "press 3 does not match the other presses"
@@ -28,6 +30,9 @@ struct ConsolidateParams {
     float mergeDistance = 10.0f;  // pixels: same minutia in two presses
     float mergeAngle = 0.6f;      // radians
     int maxMinutiae = 128;        // the most reliable are kept
+    // Presses other than the base kept as views, in the order they joined (at most
+    // kMaxTemplateViews whatever this says).
+    int maxViews = 3;
     MatchParams match;
 };
 
@@ -36,8 +41,9 @@ struct ConsolidationResult {
     std::string message;   // empty when ok
     int failedPress = -1;  // 0-based index of the press that did not match, or -1
     int basePress = -1;
-    FeatureSet features;        // the registration when ok
-    std::vector<float> scores;  // score of each press against the base (base: 0)
+    FeatureSet features;            // the registration when ok
+    std::vector<FeatureSet> views;  // the other presses as extracted, when ok
+    std::vector<float> scores;      // score of each press against the base (base: 0)
 };
 
 ConsolidationResult consolidate(const std::vector<FeatureSet>& presses,

@@ -434,4 +434,12 @@ float matchScore(const FeatureSet& a, const FeatureSet& b, const MatchParams& pa
     return matcher.match(MatchTemplate(candidate, params));
 }
 
+float registrationScore(const FeatureSet& capture, const Template& registration,
+                        const MatchParams& params) {
+    float best = matchScore(capture, registration.features, params);
+    for (const FeatureSet& view : registration.views)
+        best = std::max(best, matchScore(capture, view, params));
+    return best;
+}
+
 }  // namespace lumo::engine

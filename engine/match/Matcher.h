@@ -25,6 +25,7 @@
 
 #include "engine/match/MatchParams.h"
 #include "engine/match/MatchTemplate.h"
+#include "engine/template/Template.h"
 
 namespace lumo::engine {
 
@@ -102,6 +103,11 @@ private:
 // Single comparison, symmetric: matchScore(a, b) == matchScore(b, a), whichever of the two is
 // the registration. The one for which comparesAsProbe() holds is the probe.
 float matchScore(const FeatureSet& a, const FeatureSet& b, const MatchParams& params = {});
+
+// A capture against a registration template: the best matchScore() of its features and its
+// views (Template.h).
+float registrationScore(const FeatureSet& capture, const Template& registration,
+                        const MatchParams& params = {});
 
 // True when a, not b, is the probe of the pair in matchScore(): the one with fewer minutiae
 // (partial presses fit into fuller ones better than the reverse); equal counts are decided by

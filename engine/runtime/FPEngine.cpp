@@ -215,6 +215,8 @@ void FPEngine::ReleaseFPCacheDB(int handle) { m_cache.release(handle); }
 
 int FPEngine::AddRegTemplateStrToFPCacheDB(int handle, int id, const std::string& templateText) {
     m_cache.size(handle);  // an unknown handle is the first thing to report
+    // The merged features only: each view would be one more template that a stranger's capture
+    // meets, and the score an identification must reach rises with their number.
     return m_cache.add(handle, id, decodeTemplateText(templateText).features);
 }
 

@@ -100,6 +100,7 @@ void PressHandling::finishEnrollment(const std::vector<FeatureSet>& presses) {
     const ConsolidationResult result = consolidate(presses, params);
     if (result.ok) {
         m_lastTemplate = makeTemplate(result.features);
+        m_lastTemplate->views = result.views;
         raise(m_events.enrolled, true, TemplateForms::toBytes(*m_lastTemplate));
     } else {
         m_lastTemplate.reset();
@@ -116,7 +117,7 @@ std::optional<Template> PressHandling::templateOfImage(GrayImage image) {
 }
 
 Template PressHandling::makeTemplate(const FeatureSet& features) const {
-    return Template{m_generation, features};
+    return Template{m_generation, features, {}};
 }
 
 }  // namespace lumo::engine

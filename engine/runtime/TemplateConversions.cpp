@@ -65,11 +65,18 @@ OneToOneResult OneToOneMatcher::match(const std::string& regTemplate,
                                       bool learning) {
     Template reg = decodeTemplateText(regTemplate, "Registration template");
     PreparedVerification& ver = prepared(verTemplate);
-    // The same roles as matchScore(): the verification is the probe when it compares as one.
-    const MatchTemplate regPrepared(reg.features);
-    const float score = comparesAsProbe(ver.decoded.features, reg.features)
-                            ? ver.matcher.match(regPrepared)
-                            : Matcher(regPrepared).match(ver.matcher.probe());
+    // registrationScore() with the capture kept prepared: the same roles as matchScore() (the
+    // verification is the probe when it compares as one), the best of features and views.
+    auto scoreAgainst = [&](const FeatureSet& registered) {
+        const MatchTemplate regPrepared(registered);
+        return comparesAsProbe(ver.decoded.features, registered)
+                   ? ver.matcher.match(regPrepared)
+                   : Matcher(regPrepared).match(ver.matcher.probe());
+    };
+    float score = scoreAgainst(reg.features);
+    // Only the decision is answered, so views are tried only while it is "no match".
+    for (std::size_t v = 0; v < reg.views.size() && score < static_cast<float>(threshold); ++v)
+        score = std::max(score, scoreAgainst(reg.views[v]));
     OneToOneResult result;
     result.match = score >= static_cast<float>(threshold);
     if (result.match && learning) {

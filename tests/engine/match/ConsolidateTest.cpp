@@ -17,6 +17,15 @@ TEST(Consolidate, MergesPressesOfOneFinger) {
     EXPECT_TRUE(r.message.empty());
     EXPECT_GE(r.basePress, 0);
     EXPECT_GE(r.features.minutiae.size(), 15u);
+    // The presses other than the base are kept as they are.
+    ASSERT_EQ(r.views.size(), 2u);
+    for (std::size_t i = 0; i < presses.size(); ++i) {
+        if (static_cast<int>(i) == r.basePress) continue;
+        EXPECT_TRUE(std::any_of(r.views.begin(), r.views.end(), [&](const FeatureSet& v) {
+            return v.minutiae.size() == presses[i].minutiae.size() &&
+                   v.minutiae.front().x == presses[i].minutiae.front().x;
+        })) << i;
+    }
     // The registration matches a press it was not made from.
     EXPECT_GT(matchScore(features("tall", "101_6"), r.features), 1.5f * kDefaultMatchThreshold);
     EXPECT_LT(matchScore(features("tall", "104_1"), r.features), kDefaultMatchThreshold);
@@ -76,6 +85,7 @@ TEST(Consolidate, OnePressIsItsOwnRegistration) {
     const ConsolidationResult r = consolidate({f});
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(r.features.minutiae.size(), f.minutiae.size());
+    EXPECT_TRUE(r.views.empty());
 }
 
 TEST(Consolidate, FailsWhenAPressIsOfAnotherFinger) {

@@ -147,6 +147,10 @@ TEST_F(PressFlow, FourGoodPressesEnrollAndAPoorOneDoesNotCount) {
         engine.VerTemplateFromImageFile(print("107_1"), 0);
     ASSERT_TRUE(otherFinger.has_value());
     EXPECT_FALSE(engine.MatchTemplateStrings(reg, *otherFinger, false, changed));
+    // Beside the consolidated features it keeps the other three presses as they are.
+    const Template stored = TemplateForms::decodeText(reg);
+    ASSERT_EQ(stored.views.size(), 3u);
+    for (const FeatureSet& view : stored.views) EXPECT_GE(view.minutiae.size(), 8u);
     // After the enrollment a press is a capture again.
     events.lines.clear();
     press("105_1");

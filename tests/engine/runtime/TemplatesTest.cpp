@@ -149,6 +149,31 @@ TEST_F(EngineTemplates, OneCaptureAgainstManyStoredTemplatesDecidesAsSeparateCom
     EXPECT_FALSE(match(stored[2], capture));
 }
 
+// An enrollment keeps its other presses as views; a capture that one of them accepts matches,
+// whatever the features beside them say, and learning keeps the views.
+TEST_F(EngineTemplates, ARegistrationMatchesThroughAnyOfItsViews) {
+    const std::string capture = ver(print("103_6"));
+    Template registration = decodeTemplateText(reg(print("104_1")));
+    ASSERT_FALSE(match(TemplateForms::toText(registration), capture));
+    registration.views = {decodeTemplateText(reg(print("107_2"))).features,
+                          decodeTemplateText(reg(print("103_1"))).features};
+    const std::string withViews = TemplateForms::toText(registration);
+    EXPECT_TRUE(match(withViews, capture));
+    EXPECT_FALSE(match(withViews, ver(print("105_1"))));
+    // The compressed and card forms keep the features alone.
+    EXPECT_FALSE(match(engine.TemplateToText(engine.CompressTemplateText(withViews)), capture));
+
+    Template own = decodeTemplateText(reg(print("103_1")));
+    own.views = {decodeTemplateText(reg(print("103_4"))).features};
+    std::string learned = TemplateForms::toText(own);
+    bool changed = false;
+    ASSERT_TRUE(engine.MatchTemplateStrings(learned, ver(print("103_2")), true, changed));
+    ASSERT_TRUE(changed);
+    const Template after = decodeTemplateText(learned);
+    ASSERT_EQ(after.views.size(), 1u);
+    EXPECT_EQ(after.views[0].minutiae.size(), own.views[0].minutiae.size());
+}
+
 TEST_F(EngineTemplates, LearningUpdatesTheRegistrationOnlyOnAMatch) {
     std::string regText = reg(print("103_1"));
     const std::string original = regText;
@@ -381,7 +406,7 @@ TEST_F(EngineTemplates, IdentifiesTheRightFingerAmongAThousand) {
     using lumo::engine::synth::SyntheticFeatures;
     const int handle = engine.CreateFPCacheDB();
     for (int id = 0; id < 1000; ++id) {
-        const Template t{TemplateGeneration::Gen9, SyntheticFeatures::finger(5000 + id)};
+        const Template t{TemplateGeneration::Gen9, SyntheticFeatures::finger(5000 + id), {}};
         ASSERT_EQ(engine.AddRegTemplateStrToFPCacheDB(handle, id, TemplateForms::toText(t)), 1);
     }
     // Real prints among the synthetic ones.
@@ -398,7 +423,7 @@ TEST_F(EngineTemplates, IdentifiesTheRightFingerAmongAThousand) {
         gentle.partialChance = 0;
         const FeatureSet probe =
             SyntheticFeatures::impression(SyntheticFeatures::finger(5000 + id), 77 + id, gentle);
-        const std::string probeText = TemplateForms::toText({TemplateGeneration::Gen10, probe});
+        const std::string probeText = TemplateForms::toText({TemplateGeneration::Gen10, probe, {}});
         EXPECT_EQ(engine.IdentificationFromStrInFPCacheDB(handle, probeText, score, rank), id);
         EXPECT_GE(score, 10);
         EXPECT_GT(rank, 0);
