@@ -33,14 +33,6 @@ bool hasQualities(const FeatureSet& f) {
                        [](const Minutia& m) { return m.quality != kUnknownMinutiaQuality; });
 }
 
-}  // namespace
-
-bool TemplateCodec::hasMagic(std::span<const std::uint8_t> bytes) {
-    return bytes.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
-}
-
-namespace {
-
 void writeFeatures(internal::ByteWriter& w, const FeatureSet& f, bool qualities) {
     w.u16le(static_cast<std::uint16_t>(f.width));
     w.u16le(static_cast<std::uint16_t>(f.height));
@@ -83,6 +75,10 @@ FeatureSet readFeatures(internal::ByteReader& r, bool qualities, bool last) {
 }
 
 }  // namespace
+
+bool TemplateCodec::hasMagic(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
+}
 
 std::vector<std::uint8_t> TemplateCodec::encode(const Template& tmpl) {
     const FeatureSet& f = tmpl.features;
