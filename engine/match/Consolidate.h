@@ -22,10 +22,10 @@
 namespace lumo::engine {
 
 struct ConsolidateParams {
-    // Each press against the base or a press linked to it. Below the 1:1 threshold: presses
-    // of one enrollment come in a row from one finger, and a light or shifted press often
-    // scores 8 to 10 against the others; a wrong finger put down still scores less.
-    float minScore = 8.0f;
+    // Each press against the base or a press linked to it, as a verification would accept it.
+    // Lower values let a wrong finger put down join the enrollment: over every enrollment
+    // that ends with another finger's press, 8 and 9 merged some (bench/README.md).
+    float minScore = kDefaultMatchThreshold;
     int maxPresses = 4;
     float mergeDistance = 10.0f;  // pixels: same minutia in two presses
     float mergeAngle = 0.6f;      // radians

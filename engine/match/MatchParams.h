@@ -41,6 +41,12 @@ struct MatchParams {
     // Pairs farther than this from where the fitted rigid motion puts them are dropped, worst
     // first, fitting the motion again each time (0: every pair is kept).
     float maxResidual = 18.0f;
+    // A kept pair weighs less the farther the fitted motion puts it from its mate: by this share
+    // of the square of its residual over maxResidual's (1: nothing left at maxResidual). True
+    // mates sit a few pixels apart, stretched skin aside; chance pairs of unrelated prints that
+    // a tree strings together spread up to the cut. On the benchmark sets it kept the impostor
+    // tail where it was and lowered FNMR at 10 from 14.2 to 9.1 % (bench/README.md).
+    float residualPenalty = 1.0f;
     // After fitting the motion, unpaired minutiae this close (and this similar in direction)
     // are paired too, each counting alignedWeight of a pair; 0 switches this off.
     float alignedRadius = 14.0f;
@@ -57,7 +63,7 @@ struct MatchParams {
     // Pairs per unit of evidence in the score (fewer than this count doubly against it).
     float fullPairCount = 10.0f;
     // Calibration of the score scale (see Matcher.h and bench/README.md).
-    float scoreScale = 16.5f;
+    float scoreScale = 29.5f;
 };
 
 }  // namespace lumo::engine

@@ -376,10 +376,21 @@ MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree, 
     const float m =
         static_cast<float>(confirmed.size()) - (1.0f - m_params.alignedWeight) * r.aligned;
     float mw = 0;
+    // Loosely placed pairs weigh less (MatchParams::residualPenalty); none without the cut.
+    const float loose = m_params.maxResidual > 0 ? m_params.residualPenalty /
+                                                       (m_params.maxResidual * m_params.maxResidual)
+                                                 : 0.0f;
     for (std::size_t i = 0; i < confirmed.size(); ++i) {
         const auto [p, c] = confirmed[i];
-        const float w = std::sqrt(weight(pm[static_cast<std::size_t>(p)]) *
-                                  weight(cm[static_cast<std::size_t>(c)]));
+        float w = std::sqrt(weight(pm[static_cast<std::size_t>(p)]) *
+                            weight(cm[static_cast<std::size_t>(c)]));
+        if (loose > 0) {
+            const auto& a = pm[static_cast<std::size_t>(p)];
+            const auto& b = cm[static_cast<std::size_t>(c)];
+            const float ex = cs * a.x - sn * a.y + r.dx - b.x,
+                        ey = sn * a.x + cs * a.y + r.dy - b.y;
+            w *= std::max(0.0f, 1.0f - loose * (ex * ex + ey * ey));
+        }
         mw += i + r.aligned >= confirmed.size() ? m_params.alignedWeight * w : w;
     }
     // The share of the common minutiae that pair up, times the amount of evidence (pairs per

@@ -60,24 +60,33 @@ TEST(Consolidate, APressLinkedThroughAnotherBelongsToTheFinger) {
     EXPECT_EQ(other.failedPress, 3);
 }
 
-// A press that shows little of the finger scores below the 1:1 threshold against the others
-// and still belongs: presses of one enrollment come in a row from one finger.
-TEST(Consolidate, APartialPressScoringBelowTheOneToOneThresholdBelongs) {
+// A press joins an enrollment as a verification would accept it: a part of a press that scores
+// 8 to 10 against the others does not join (another finger's press may score that much), a
+// part that scores more does.
+TEST(Consolidate, APressJoinsWhenItMatchesAsAVerificationWould) {
     const FeatureSet& a = features("tall", "101_1");
     const FeatureSet& b = features("tall", "101_5");
     const FeatureSet& c = features("tall", "101_4");
-    std::optional<FeatureSet> partial;
-    for (int from = 0; from < c.width && !partial; from += 4) {
-        for (int to = from + 40; to <= c.width && !partial; to += 4) {
-            FeatureSet p = c;
-            std::erase_if(p.minutiae, [&](const Minutia& m) { return m.x < from || m.x >= to; });
-            const float best = std::max(matchScore(p, a), matchScore(p, b));
-            if (best >= 8.0f && best < kDefaultMatchThreshold) partial = p;
-        }
-    }
-    ASSERT_TRUE(partial) << "no part of 101_4 scores 8 to 10 against the others";
-    const ConsolidationResult r = consolidate({a, b, *partial});
-    EXPECT_TRUE(r.ok) << r.message;
+    auto partScoring = [&](float low, float high) {
+        for (int from = 0; from < c.width; from += 4)
+            for (int to = from + 40; to <= c.width; to += 4) {
+                FeatureSet p = c;
+                std::erase_if(p.minutiae,
+                              [&](const Minutia& m) { return m.x < from || m.x >= to; });
+                const float best = std::max(matchScore(p, a), matchScore(p, b));
+                if (best >= low && best < high) return std::optional<FeatureSet>(p);
+            }
+        return std::optional<FeatureSet>();
+    };
+    const std::optional<FeatureSet> weak = partScoring(8.0f, kDefaultMatchThreshold);
+    ASSERT_TRUE(weak) << "no part of 101_4 scores 8 to 10 against the others";
+    const ConsolidationResult refused = consolidate({a, b, *weak});
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.failedPress, 2);
+    const std::optional<FeatureSet> clear =
+        partScoring(kDefaultMatchThreshold, 1.5f * kDefaultMatchThreshold);
+    ASSERT_TRUE(clear) << "no part of 101_4 scores 10 to 15 against the others";
+    EXPECT_TRUE(consolidate({a, b, *clear}).ok);
 }
 
 TEST(Consolidate, OnePressIsItsOwnRegistration) {

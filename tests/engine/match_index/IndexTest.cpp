@@ -305,6 +305,8 @@ TEST(Index, AnswersExactlyAsTheMatcherOverItsCandidates) {
     const Case cases[] = {{7000 + 3, 6},    {7000 + 42, 42}, {7000 + 123, 123}, {7000 + 289, 289},
                           {7000 + 295, -1}, {9100, -1},      {9101, -1}};
     // Both sides of the threshold occur: genuine prints scoring best but too low are refused.
+    // The threshold is one a buffer of some 10,000 prints asks for (Index::threshold).
+    const float threshold = 2 * kDefaultMatchThreshold;
     int genuineBest = 0, genuineAccepted = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fingerSeed);
@@ -323,10 +325,10 @@ TEST(Index, AnswersExactlyAsTheMatcherOverItsCandidates) {
             }
         }
         for (const Index* index : {&single, &pair}) {
-            const IdentifyResult r = index->identify(probe, kDefaultMatchThreshold);
+            const IdentifyResult r = index->identify(probe, threshold);
             EXPECT_EQ(r.compared, static_cast<int>(ranked.size()));
             EXPECT_EQ(r.score, best);
-            EXPECT_EQ(r.id, best >= kDefaultMatchThreshold ? bestId : -1);
+            EXPECT_EQ(r.id, best >= threshold ? bestId : -1);
             EXPECT_NE(r.id, 295);
         }
         // An unknown finger's best score is a chance one.
@@ -335,7 +337,7 @@ TEST(Index, AnswersExactlyAsTheMatcherOverItsCandidates) {
         }
         if (c.expected >= 0 && bestId == c.expected) {
             ++genuineBest;
-            genuineAccepted += best >= kDefaultMatchThreshold;
+            genuineAccepted += best >= threshold;
         }
     }
     EXPECT_GE(genuineBest, 3);
