@@ -2,9 +2,8 @@
 //
 //   fpbench accuracy DIR [--dpi N] [--protocol a|b] [--generation 9|10] [--scores FILE]
 //                        [--json FILE] [--verbose]
-//   fpbench enrolled DIR [--dpi N] [--generation 9|10] [--enroll-count N] [--threshold T] [--starts
-//   N]
-//                        [--consolidate-score S] [--json FILE] [--verbose]
+//   fpbench enrolled DIR [--dpi N] [--generation 9|10] [--enroll-count N] [--threshold T]
+//                        [--starts N] [--consolidate-score S] [--json FILE] [--verbose]
 //   fpbench speed [--dir DIR] [--seconds S] [--runs N] [--gallery N]
 //   fpbench debug IMAGE OUTDIR [--dpi N]
 //   fpbench pair IMAGE1 IMAGE2 [--dpi N]
