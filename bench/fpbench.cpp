@@ -34,6 +34,7 @@
 #include "engine/match/Index.h"
 #include "engine/match/Matcher.h"
 #include "engine/template/TemplateCodec.h"
+#include "engine/template/TemplateForms.h"
 
 using namespace lumo;
 using namespace lumo::bench;
@@ -94,20 +95,18 @@ std::optional<engine::TemplateGeneration> storedGeneration(const Args& args, con
     return g;
 }
 
-engine::FeatureSet stored(const engine::FeatureSet& f,
-                          std::optional<engine::TemplateGeneration> generation) {
-    if (!generation) return f;
-    return engine::TemplateCodec::decode(engine::TemplateCodec::encode({*generation, f, {}}))
-        .features;
-}
-
-// The same for a registration template with its views.
+// A template as stored in `generation` and read back; unchanged without a generation.
 engine::Template stored(const engine::Template& t,
                         std::optional<engine::TemplateGeneration> generation) {
     if (!generation) return t;
     engine::Template withGeneration = t;
     withGeneration.generation = *generation;
     return engine::TemplateCodec::decode(engine::TemplateCodec::encode(withGeneration));
+}
+
+engine::FeatureSet stored(const engine::FeatureSet& f,
+                          std::optional<engine::TemplateGeneration> generation) {
+    return stored(engine::Template{engine::TemplateGeneration::Gen10, f, {}}, generation).features;
 }
 
 std::string storedText(std::optional<engine::TemplateGeneration> generation) {
@@ -296,6 +295,8 @@ int enrolled(const Args& args) {
     int featuresAloneRejected = 0;  // against the consolidated features without the views
     int failedToEnrol = 0, refusedEnrol = 0, refusedVerify = 0, accepted = 0, impostorAccepted = 0;
     int wrongTried = 0, wrongMerged = 0;
+    // Characters of each registration's template string, with and without its views.
+    std::vector<double> textWithViews, textWithoutViews;
     // Every impression as the verification template MatchFinger gets, made once.
     std::vector<engine::FeatureSet> captured;
     for (const Impression& imp : images) captured.push_back(stored(imp.features, generation));
@@ -330,6 +331,14 @@ int enrolled(const Args& args) {
                 if (r.ok) {
                     f.enrolled = true;
                     f.enrolledPresses = enrollCount;
+                    engine::Template registration{
+                        generation.value_or(engine::TemplateGeneration::Gen10), r.features,
+                        r.views};
+                    textWithViews.push_back(
+                        static_cast<double>(engine::TemplateForms::toText(registration).size()));
+                    registration.views.clear();
+                    textWithoutViews.push_back(
+                        static_cast<double>(engine::TemplateForms::toText(registration).size()));
                     f.registration = stored(
                         engine::Template{engine::TemplateGeneration::Gen10, r.features, r.views},
                         generation);
@@ -468,6 +477,8 @@ int enrolled(const Args& args) {
               << " presses of other fingers, FMR at " << threshold << " "
               << pct(all.fmrAt(threshold)) << "\n"
               << "EER                  " << pct(r.eer) << "\n"
+              << "registration string  median " << median(textWithViews) << " characters ("
+              << median(textWithoutViews) << " without views)\n"
               << "attempts accepted    " << accepted << " of " << attempts << " ("
               << pct(1.0 - share) << "; not accepted " << pct(share) << ")\n";
     std::ostringstream json;

@@ -269,6 +269,14 @@ MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree, 
         r.dx = cx - (cs * px - sn * py);
         r.dy = cy - (sn * px + cs * py);
     };
+    // Squared distance from where the motion (turned by cs, sn; shifted by r.dx, r.dy) puts
+    // probe minutia p to candidate minutia c.
+    auto residual2 = [&](float cs, float sn, int p, int c) {
+        const auto& a = pm[static_cast<std::size_t>(p)];
+        const auto& b = cm[static_cast<std::size_t>(c)];
+        const float ex = cs * a.x - sn * a.y + r.dx - b.x, ey = sn * a.x + cs * a.y + r.dy - b.y;
+        return ex * ex + ey * ey;
+    };
     std::vector<std::pair<int, int>>& pairs = m_pairs;
     pairs.assign(tree.pairs.begin(), tree.pairs.end());
     fit(pairs);
@@ -282,11 +290,7 @@ MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree, 
             float worst = 0;
             std::size_t worstAt = 0;
             for (std::size_t i = 0; i < pairs.size(); ++i) {
-                const auto& a = pm[static_cast<std::size_t>(pairs[i].first)];
-                const auto& b = cm[static_cast<std::size_t>(pairs[i].second)];
-                const float ex = cs * a.x - sn * a.y + r.dx - b.x,
-                            ey = sn * a.x + cs * a.y + r.dy - b.y;
-                const float excess = ex * ex + ey * ey;
+                const float excess = residual2(cs, sn, pairs[i].first, pairs[i].second);
                 if (excess > worst) {
                     worst = excess;
                     worstAt = i;
@@ -384,13 +388,7 @@ MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree, 
         const auto [p, c] = confirmed[i];
         float w = std::sqrt(weight(pm[static_cast<std::size_t>(p)]) *
                             weight(cm[static_cast<std::size_t>(c)]));
-        if (loose > 0) {
-            const auto& a = pm[static_cast<std::size_t>(p)];
-            const auto& b = cm[static_cast<std::size_t>(c)];
-            const float ex = cs * a.x - sn * a.y + r.dx - b.x,
-                        ey = sn * a.x + cs * a.y + r.dy - b.y;
-            w *= std::max(0.0f, 1.0f - loose * (ex * ex + ey * ey));
-        }
+        if (loose > 0) w *= std::max(0.0f, 1.0f - loose * residual2(cs, sn, p, c));
         mw += i + r.aligned >= confirmed.size() ? m_params.alignedWeight * w : w;
     }
     // The share of the common minutiae that pair up, times the amount of evidence (pairs per

@@ -54,6 +54,28 @@ void resealChecksum(std::vector<std::uint8_t>& bytes) {
     for (int i = 0; i < 4; ++i) bytes[12 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
 }
 
+// One byte of a good form set to another value, and the refusal that must follow.
+struct ByteFault {
+    const char* name;
+    std::size_t offset;
+    std::uint8_t value;
+    const char* message;
+};
+
+// The checksum is sealed again, so that the check behind it is the one that refuses.
+void expectRefused(const std::vector<std::uint8_t>& good, const ByteFault& fault) {
+    SCOPED_TRACE(fault.name);
+    auto bytes = good;
+    bytes[fault.offset] = fault.value;
+    resealChecksum(bytes);
+    try {
+        TemplateCodec::decode(bytes);
+        ADD_FAILURE() << "accepted";
+    } catch (const TemplateError& e) {
+        EXPECT_STREQ(e.what(), fault.message);
+    }
+}
+
 TEST(TemplateCodec, Generation10KeepsEverything) {
     const Template t = sampleTemplate(TemplateGeneration::Gen10);
     const auto bytes = TemplateCodec::encode(t);
@@ -169,12 +191,7 @@ TEST(TemplateCodec, DamagedViewsAreRejected) {
     const auto good = TemplateCodec::encode(t);
     const std::size_t countAt = TemplateCodec::kHeaderSize + 12 + 8 * t.features.minutiae.size();
     ASSERT_EQ(good[countAt], 3);
-    const struct {
-        const char* name;
-        std::size_t offset;
-        std::uint8_t value;
-        const char* message;
-    } cases[] = {
+    const ByteFault cases[] = {
         {"no views", countAt, 0, "Template data is damaged: wrong number of views."},
         {"too many views", countAt, static_cast<std::uint8_t>(kMaxTemplateViews + 1),
          "Template data is damaged: wrong number of views."},
@@ -188,18 +205,7 @@ TEST(TemplateCodec, DamagedViewsAreRejected) {
         {"views flag cleared", 6, 0,
          "Template data is damaged: its length does not match the minutiae."},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto bytes = good;
-        bytes[c.offset] = c.value;
-        resealChecksum(bytes);
-        try {
-            TemplateCodec::decode(bytes);
-            ADD_FAILURE() << "accepted";
-        } catch (const TemplateError& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
-    }
+    for (const ByteFault& fault : cases) expectRefused(good, fault);
     // The views flag on a template that has none: the count is missing.
     auto flagged = TemplateCodec::encode(sampleTemplate(TemplateGeneration::Gen10));
     flagged[6] = TemplateCodec::kFlagViews;
@@ -258,12 +264,7 @@ TEST(TemplateCodec, RandomBytesAreRejected) {
 
 TEST(TemplateCodec, HeaderFieldsAreChecked) {
     const auto good = TemplateCodec::encode(sampleTemplate(TemplateGeneration::Gen10));
-    const struct {
-        const char* name;
-        std::size_t offset;
-        std::uint8_t value;
-        const char* message;
-    } cases[] = {
+    const ByteFault cases[] = {
         {"format version", 4, 2, "Template format version 2 is not supported."},
         {"generation", 5, 8, "Template data is damaged: unknown template generation 8."},
         {"flags", 6, 1, "Template data is damaged: unknown flags are set."},
@@ -281,18 +282,7 @@ TEST(TemplateCodec, HeaderFieldsAreChecked) {
         {"image width", 16 + 1, 0x7F,
          "Template data is damaged: the image size 32656x500 is out of range."},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto bytes = good;
-        bytes[c.offset] = c.value;
-        resealChecksum(bytes);
-        try {
-            TemplateCodec::decode(bytes);
-            ADD_FAILURE() << "accepted";
-        } catch (const TemplateError& e) {
-            EXPECT_STREQ(e.what(), c.message);
-        }
-    }
+    for (const ByteFault& fault : cases) expectRefused(good, fault);
 }
 
 TEST(TemplateCodec, ChecksumMismatchIsNamed) {
