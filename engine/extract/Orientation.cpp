@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "engine/extract/Stages.h"
 
@@ -78,27 +79,40 @@ OrientationField orientationField(const FloatPlane& normalized, const Orientatio
         vx.data[i] = wt * A2.data[i] / n2 + (1 - wt) * A3.data[i] / n3;
         vy.data[i] = wt * B2.data[i] / n2 + (1 - wt) * B3.data[i] / n3;
     }
-    // Back to every pixel: vectors and coherence interpolated between cell centres.
+    // Back to every pixel: vectors and coherence interpolated between cell centres. The
+    // columns' cells and weights are the same on every row: worked out once.
     constexpr float pi = std::numbers::pi_v<float>;
     OrientationField field{FloatPlane(w, h), FloatPlane(w, h)};
+    std::vector<int> x0s(static_cast<std::size_t>(w)), x1s(x0s.size());
+    std::vector<float> txs(x0s.size());
+    for (int x = 0; x < w; ++x) {
+        const float fx = std::clamp((x - 0.5f) * 0.5f, 0.0f, hw - 1.0f);
+        x0s[x] = static_cast<int>(fx);
+        x1s[x] = std::min(x0s[x] + 1, hw - 1);
+        txs[x] = fx - x0s[x];
+    }
     for (int y = 0; y < h; ++y) {
         const float fy = std::clamp((y - 0.5f) * 0.5f, 0.0f, hh - 1.0f);
         const int y0 = static_cast<int>(fy), y1 = std::min(y0 + 1, hh - 1);
         const float ty = fy - y0;
+        const std::size_t row0 = static_cast<std::size_t>(y0) * hw,
+                          row1 = static_cast<std::size_t>(y1) * hw;
+        float* angles = &field.angle.data[static_cast<std::size_t>(y) * w];
+        float* coherences = &field.coherence.data[static_cast<std::size_t>(y) * w];
         for (int x = 0; x < w; ++x) {
-            const float fx = std::clamp((x - 0.5f) * 0.5f, 0.0f, hw - 1.0f);
-            const int x0 = static_cast<int>(fx), x1 = std::min(x0 + 1, hw - 1);
-            const float tx = fx - x0;
+            const int x0 = x0s[x], x1 = x1s[x];
+            const float tx = txs[x];
             auto lerp = [&](const FloatPlane& p) {
-                return (1 - ty) * ((1 - tx) * p.at(x0, y0) + tx * p.at(x1, y0)) +
-                       ty * ((1 - tx) * p.at(x0, y1) + tx * p.at(x1, y1));
+                const float* d = p.data.data();
+                return (1 - ty) * ((1 - tx) * d[row0 + x0] + tx * d[row0 + x1]) +
+                       ty * ((1 - tx) * d[row1 + x0] + tx * d[row1 + x1]);
             };
             // Gradients run across the ridges; the ridge lies at right angles to them.
             float angle = 0.5f * fastAtan2(lerp(vy), lerp(vx)) + pi / 2;
             if (angle >= pi) angle -= pi;
             if (angle < 0) angle += pi;
-            field.angle.at(x, y) = angle;
-            field.coherence.at(x, y) = lerp(coherence);
+            angles[x] = angle;
+            coherences[x] = lerp(coherence);
         }
     }
     return field;
