@@ -6,46 +6,68 @@ namespace lumo::engine {
 
 // Labels connected regions of cells equal to `value` (8- or 4-connected); returns labels
 // (-1 for other cells) and the size of each region. Regions are numbered in raster order of
-// their first cell. The queue holds positions, not indices, so that no cell costs a division.
+// their first cell. Works on runs of equal cells along the rows: runs that touch a run of the
+// row above are joined (union-find), so each cell is read once and written once.
 std::vector<int> labelRegions(const BytePlane& grid, std::uint8_t value, bool eight,
                               std::vector<int>& sizes) {
     const int w = grid.width, h = grid.height;
-    std::vector<int> labels(grid.data.size(), -1);
-    struct Cell {
-        int x, y;
+    struct Run {
+        int y, x0, x1;  // cells x0 .. x1 of row y
     };
-    std::vector<Cell> queue;
-    for (int sy = 0; sy < h; ++sy)
-        for (int sx = 0; sx < w; ++sx) {
-            const std::size_t start = static_cast<std::size_t>(sy) * w + sx;
-            if (grid.data[start] != value || labels[start] >= 0) continue;
-            const int id = static_cast<int>(sizes.size());
-            labels[start] = id;
-            queue.clear();
-            queue.push_back({sx, sy});
-            for (std::size_t head = 0; head < queue.size(); ++head) {
-                const Cell c = queue[head];
-                auto visit = [&](int nx, int ny) {
-                    const std::size_t j = static_cast<std::size_t>(ny) * w + nx;
-                    if (grid.data[j] == value && labels[j] < 0) {
-                        labels[j] = id;
-                        queue.push_back({nx, ny});
-                    }
-                };
-                const bool left = c.x > 0, right = c.x + 1 < w, up = c.y > 0, down = c.y + 1 < h;
-                if (up) visit(c.x, c.y - 1);
-                if (left) visit(c.x - 1, c.y);
-                if (right) visit(c.x + 1, c.y);
-                if (down) visit(c.x, c.y + 1);
-                if (eight) {
-                    if (up && left) visit(c.x - 1, c.y - 1);
-                    if (up && right) visit(c.x + 1, c.y - 1);
-                    if (down && left) visit(c.x - 1, c.y + 1);
-                    if (down && right) visit(c.x + 1, c.y + 1);
-                }
-            }
-            sizes.push_back(static_cast<int>(queue.size()));
+    std::vector<Run> runs;
+    std::vector<int> parent;
+    auto find = [&](int r) {
+        while (parent[static_cast<std::size_t>(r)] != r) {
+            int& up = parent[static_cast<std::size_t>(r)];
+            up = parent[static_cast<std::size_t>(up)];
+            r = up;
         }
+        return r;
+    };
+    // Runs that touch share a column (4-connected) or reach one column further (8-connected).
+    const int reach = eight ? 1 : 0;
+    std::size_t above = 0, aboveEnd = 0;  // the runs of the row above
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* row = grid.data.data() + static_cast<std::size_t>(y) * w;
+        const std::size_t rowStart = runs.size();
+        for (int x = 0; x < w;) {
+            if (row[x] != value) {
+                ++x;
+                continue;
+            }
+            const int x0 = x;
+            while (x < w && row[x] == value) ++x;
+            const int id = static_cast<int>(runs.size());
+            runs.push_back({y, x0, x - 1});
+            parent.push_back(id);
+            while (above < aboveEnd && runs[above].x1 + reach < x0) ++above;
+            for (std::size_t a = above; a < aboveEnd && runs[a].x0 <= x - 1 + reach; ++a) {
+                const int ra = find(static_cast<int>(a)), rb = find(id);
+                // The earlier run stays the root, so a region's root is its first run.
+                if (ra < rb)
+                    parent[static_cast<std::size_t>(rb)] = ra;
+                else if (rb < ra)
+                    parent[static_cast<std::size_t>(ra)] = rb;
+            }
+            // `above` stays put: the last run above that touched this one may touch the next.
+        }
+        above = rowStart;
+        aboveEnd = runs.size();
+    }
+    std::vector<int> labels(grid.data.size(), -1);
+    std::vector<int> regionOfRoot(runs.size(), -1);
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const int root = find(static_cast<int>(r));
+        int& region = regionOfRoot[static_cast<std::size_t>(root)];
+        if (region < 0) {
+            region = static_cast<int>(sizes.size());
+            sizes.push_back(0);
+        }
+        const Run& run = runs[r];
+        sizes[static_cast<std::size_t>(region)] += run.x1 - run.x0 + 1;
+        std::fill_n(&labels[static_cast<std::size_t>(run.y) * w + run.x0], run.x1 - run.x0 + 1,
+                    region);
+    }
     return labels;
 }
 
