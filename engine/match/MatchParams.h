@@ -56,8 +56,10 @@ struct MatchParams {
     // hull grown by this margin.
     float hullMargin = 12.0f;
     // Below this many minutiae in the common area, the normalisation uses this many (small
-    // overlaps do not earn high scores from a few chance pairs).
-    int minOverlapCount = 12;
+    // overlaps do not earn high scores from a few chance pairs). 10 rather than 12 lets
+    // genuine partial overlaps score a little higher and left the impostor tail where it was
+    // on the benchmark sets (bench/README.md).
+    int minOverlapCount = 10;
     // 0: every minutia counts the same; 1: a minutia counts by its quality (0..1).
     float qualityWeighting = 0.7f;
     // Pairs per unit of evidence in the score (fewer than this count doubly against it).
