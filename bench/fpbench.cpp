@@ -334,14 +334,12 @@ int enrolled(const Args& args) {
                     engine::Template registration{
                         generation.value_or(engine::TemplateGeneration::Gen10), r.features,
                         r.views};
+                    f.registration = stored(registration, generation);
                     textWithViews.push_back(
                         static_cast<double>(engine::TemplateForms::toText(registration).size()));
                     registration.views.clear();
                     textWithoutViews.push_back(
                         static_cast<double>(engine::TemplateForms::toText(registration).size()));
-                    f.registration = stored(
-                        engine::Template{engine::TemplateGeneration::Gen10, r.features, r.views},
-                        generation);
                     for (const engine::FeatureSet& p : presses)
                         f.presses.push_back(stored(p, generation));
                 } else if (verbose) {
