@@ -26,10 +26,13 @@ struct OrientationParams {
     // creases and noise).
     int smoothRadius = 12;
     // Where the flow is unclear (coherence below clearCoherence, fully below noisyCoherence)
-    // the orientation is blended with a further smoothing of this half side.
+    // the orientation is blended with a further smoothing of this half side. Dotted, pored and
+    // faint presses sit between 0.5 and 0.8 over much of the print; blending from 0.6 to 0.9
+    // rather than 0.5 to 0.8 steadies their flow and lowered FNMR at 10 on the benchmark sets
+    // and their resampled copies, while clear flow (cores, deltas) keeps the tight smoothing.
     int wideSmoothRadius = 12;
-    float noisyCoherence = 0.5f;
-    float clearCoherence = 0.8f;
+    float noisyCoherence = 0.6f;
+    float clearCoherence = 0.9f;
     // 3 x 3 box blurs of the image before taking gradients (2 passes ~ Gaussian sigma 1.2).
     int preSmoothPasses = 2;
 };
