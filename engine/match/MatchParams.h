@@ -64,6 +64,13 @@ struct MatchParams {
     float qualityWeighting = 0.7f;
     // Pairs per unit of evidence in the score (fewer than this count doubly against it).
     float fullPairCount = 10.0f;
+    // Pairs of the same finger hold together: each one's edges to the other pairs agree
+    // (Matcher's support). Chance pairs of different fingers hang on fewer. The score is
+    // multiplied by (support per pair / supportPerPair) ^ supportWeight; supportPerPair sits
+    // between the two kinds, so the impostor tail stays where it was while well-knit genuine
+    // pairs of small overlaps gain (bench/README.md). 0 switches this off.
+    float supportWeight = 0.5f;
+    float supportPerPair = 3.5f;
     // Calibration of the score scale (see Matcher.h and bench/README.md).
     float scoreScale = 29.5f;
 };

@@ -395,8 +395,19 @@ MatchResult Matcher::evaluate(const MatchTemplate& candidate, const Tree& tree, 
     // fullPairCount; below that count doubly, so a handful of chance pairs never scores high),
     // scaled so that kDefaultMatchThreshold sits near FMR 1e-4 (bench/README.md).
     const float evidence = m / m_params.fullPairCount;
+    // Pairs that hold together by many agreeing edges count more (MatchParams::supportWeight);
+    // only the pairs the tree confirmed have a support, not those added by position.
+    const float treePairs =
+        static_cast<float>(confirmed.size() - static_cast<std::size_t>(r.aligned));
+    const float supportFactor =
+        m_params.supportWeight > 0
+            ? std::pow(static_cast<float>(r.support) / std::max(1.0f, treePairs) /
+                           m_params.supportPerPair,
+                       m_params.supportWeight)
+            : 1.0f;
     auto score = [&](float a, float b) {
-        return m_params.scoreScale * mw * mw / (a * b) * evidence * std::min(1.0f, evidence);
+        return m_params.scoreScale * supportFactor * mw * mw / (a * b) * evidence *
+               std::min(1.0f, evidence);
     };
     // The common area only ever lowers the score, and finding it is the dearest step left
     // for the many small trees of unrelated prints: a tree that cannot beat mustBeat even

@@ -209,3 +209,50 @@ TEST(Matcher, RandomDenseTemplatesDoNotMatchEachOtherOrRealPrints) {
         EXPECT_LT(matchScore(real, a), kDefaultMatchThreshold);
     }
 }
+
+TEST(Matcher, ASmallOverlapWhosePairsHoldTogetherCountsMore) {
+    // A patch of a press (its minutiae near the middle, shifted and a little jittered) against
+    // another press of the finger: few pairs, but each agrees with many of the others. Unrelated
+    // prints pair up by chance with fewer agreeing edges, and the weighting must not lift them.
+    const FeatureSet& whole = features("tall", "101_4");
+    float cx = 0, cy = 0;
+    for (const Minutia& m : whole.minutiae) cx += m.x, cy += m.y;
+    cx /= static_cast<float>(whole.minutiae.size());
+    cy /= static_cast<float>(whole.minutiae.size());
+    FeatureSet patch = whole;
+    patch.minutiae.clear();
+    for (const Minutia& m : whole.minutiae)
+        if (std::hypot(m.x - cx, m.y - cy) < 60) {
+            Minutia moved = m;
+            moved.x += 30 + static_cast<int>(patch.minutiae.size() % 3) - 1;
+            moved.y -= 20 + static_cast<int>(patch.minutiae.size() % 2);
+            patch.minutiae.push_back(moved);
+        }
+    ASSERT_GE(patch.minutiae.size(), 8u);
+    ASSERT_LE(patch.minutiae.size(), 16u);
+    MatchParams unweighted;
+    unweighted.supportWeight = 0;
+    const MatchParams weighted;
+    const struct {
+        const char* press;
+        bool sameFinger;
+    } cases[] = {{"101_1", true}, {"104_1", false}, {"106_2", false}, {"102_2", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.press);
+        const FeatureSet& candidate = features("tall", c.press);
+        const MatchResult r = Matcher{MatchTemplate(patch, weighted), weighted}.matchDetailed(
+            MatchTemplate(candidate, weighted));
+        const float plain = Matcher{MatchTemplate(patch, unweighted), unweighted}.match(
+            MatchTemplate(candidate, unweighted));
+        if (c.sameFinger) {
+            const float perPair =
+                static_cast<float>(r.support) / static_cast<float>(r.pairs.size() - r.aligned);
+            EXPECT_GT(perPair, weighted.supportPerPair);
+            EXPECT_GT(r.score, plain);
+            EXPECT_GT(r.score, kGenuineFloor);
+        } else {
+            EXPECT_LE(r.score, plain);
+            EXPECT_LT(r.score, kImpostorCeiling);
+        }
+    }
+}
