@@ -21,10 +21,11 @@ struct MatchParams {
     // Start pairs tried per comparison (the best supported ones), each with at least
     // minSeedVotes agreeing edges (at least 1). Unrelated prints offer many pairs with a few
     // votes, and the trees grown from them are the dearest part of comparing such prints; on
-    // the benchmark sets a pair with fewer than 6 votes never started a tree that changed an
-    // error rate from threshold 5 up (bench/README.md).
+    // the benchmark sets a pair with fewer than 7 votes never started a tree that changed a
+    // genuine pair's decision at any threshold from 1 to 50 (impostor scores only fell), and 7
+    // rather than 6 compares a fifth to a third faster (bench/README.md).
     int seeds = 8;
-    int minSeedVotes = 6;
+    int minSeedVotes = 7;
     // While a tree grows, candidate edges are looked up within the length tolerance of the
     // probe's edge, its relative part widened by this factor (the tolerance uses the mean of
     // both lengths, which is not known before the lookup).
