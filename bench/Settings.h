@@ -99,14 +99,14 @@ inline void applySetting(Settings& s, const std::string& assignment) {
     {"match.residualPenalty", [](Settings& s, double v) { s.match.residualPenalty = static_cast<float>(v); }},
     {"match.treeShare", [](Settings& s, double v) { s.match.treeShare = static_cast<float>(v); }},
     {"match.alignedRadius", [](Settings& s, double v) { s.match.alignedRadius = static_cast<float>(v); }},
-    {"match.supportWeight", [](Settings& s, double v) { s.match.supportWeight = static_cast<float>(v); }},
-    {"match.supportPerPair", [](Settings& s, double v) { s.match.supportPerPair = static_cast<float>(v); }},
     {"match.alignedAngle", [](Settings& s, double v) { s.match.alignedAngle = static_cast<float>(v); }},
     {"match.alignedWeight", [](Settings& s, double v) { s.match.alignedWeight = static_cast<float>(v); }},
     {"match.qualityWeighting", [](Settings& s, double v) { s.match.qualityWeighting = static_cast<float>(v); }},
     {"match.hullMargin", [](Settings& s, double v) { s.match.hullMargin = static_cast<float>(v); }},
     {"match.minOverlapCount", [](Settings& s, double v) { s.match.minOverlapCount = static_cast<int>(v); }},
     {"match.fullPairCount", [](Settings& s, double v) { s.match.fullPairCount = static_cast<float>(v); }},
+    {"match.supportWeight", [](Settings& s, double v) { s.match.supportWeight = static_cast<float>(v); }},
+    {"match.supportPerPair", [](Settings& s, double v) { s.match.supportPerPair = static_cast<float>(v); }},
     {"match.scoreScale", [](Settings& s, double v) { s.match.scoreScale = static_cast<float>(v); }},
     };
     // clang-format on
