@@ -25,10 +25,10 @@
 #include "control/dialogs/Register.h"
 #include "control/dialogs/Sound.h"
 #include "control/language/LangStr.h"
-#include "platform/win/ScopedWavePlayer.h"
 #include "tests/support/control/RecordingPresenter.h"
 #include "tests/support/engine/ScriptedEngine.h"
 #include "tests/support/platform/RecordingWavePlayer.h"
+#include "tests/support/platform/ScopedWavePlayer.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "control/dialogs/Register.h"
 #include "control/dialogs/Sound.h"
 #include "control/language/LangStr.h"
-#include "platform/win/ScopedWavePlayer.h"
 #include "tests/control/core/ControlFixture.h"
 #include "tests/control/dialogs/DialogTestSupport.h"
 #include "tests/support/platform/RecordingWavePlayer.h"
+#include "tests/support/platform/ScopedWavePlayer.h"
 
 namespace lumo::dialogs {
 namespace {
