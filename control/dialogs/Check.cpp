@@ -184,7 +184,7 @@ void TFMCheck::DoCapture(bool, const engine::TemplateValue&) {
         return;
     }
     bool changed = false;
-    if (Engine->MatchTemplateStrings(RegTemplate, VerTemplate, false, changed)) {
+    if (Templates->MatchTemplateStrings(RegTemplate, VerTemplate, false, changed)) {
         setHint(langStr(MsgKey::sVerifySucceed));
         PlaySound("V-OK.wav", false);
         done(QDialog::Accepted);

@@ -7,8 +7,8 @@
 // The caller reads VerTemplate and the modal result afterwards.
 //
 // Order of use: construct, setEngine, PrepareEngine / mode fields / ConnectEvents (in the
-// caller's order), optionally the timer and title, exec(). The engine and the presenter must
-// outlive the dialog; it disconnects from the engine's events when it closes or is destroyed.
+// caller's order), optionally the timer and title, exec(). The engine roles and the presenter
+// must outlive the dialog; it disconnects from the engine's events when it closes or is destroyed.
 //
 // Errors: construction throws ResourceError when the frame picture is missing. An engine error
 // inside an event handler ends that handler and is shown in an error box through the
@@ -22,7 +22,8 @@
 #include <string>
 
 #include "control/base/MessagePresenter.h"
-#include "engine/IFPEngine.h"
+#include "engine/IFPCapture.h"
+#include "engine/IFPTemplates.h"
 
 class QLabel;
 
@@ -34,8 +35,13 @@ public:
     TFMCheck(QWidget* owner, control::MessagePresenter& presenter);
     ~TFMCheck() override;
 
-    engine::IFPEngine* Engine = nullptr;
-    void setEngine(engine::IFPEngine* engine) { Engine = engine; }
+    // The capture role, and the template role for the comparison in matching mode.
+    engine::IFPCapture* Engine = nullptr;
+    engine::IFPTemplates* Templates = nullptr;
+    void setEngine(engine::IFPCapture* capture, engine::IFPTemplates* templates) {
+        Engine = capture;
+        Templates = templates;
+    }
 
     bool VerifyMode = true;
     std::string RegTemplate;

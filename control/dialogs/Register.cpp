@@ -370,7 +370,7 @@ void TFMRegister::DoEnroll(bool success, const engine::TemplateValue&) {
         showHint();
         repaintFingers();
         m_progress.keepTemplate(Engine->LastTemplateAsText(), [this] {
-            return Engine->TemplateToText(Engine->LastTemplateValue());
+            return Templates->TemplateToText(Engine->LastTemplateValue());
         });
         m_ok->setEnabled(m_progress.canAccept());
         if (m_ok->isVisible()) m_ok->setFocus();

@@ -10,8 +10,8 @@
 // drives the engine, draws the image, plays the cues and makes the pauses.
 //
 // Order of use: construct, setEngine, PrepareEngine, ShowFingerFlags, optionally a default
-// finger (CurFinger/CurColor of the hand picture, ImgFingerClick), exec(). The engine must
-// outlive the dialog; the dialog connects itself to the engine's events in PrepareEngine and
+// finger (CurFinger/CurColor of the hand picture, ImgFingerClick), exec(). The engine roles
+// must outlive the dialog; the dialog connects itself to the engine's events in PrepareEngine and
 // disconnects when it closes or is destroyed. Message boxes go through the presenter given at
 // construction, which must outlive the dialog too.
 //
@@ -30,7 +30,8 @@
 
 #include "control/base/MessagePresenter.h"
 #include "control/dialogs/EnrollmentProgress.h"
-#include "engine/IFPEngine.h"
+#include "engine/IFPCapture.h"
+#include "engine/IFPTemplates.h"
 
 class QLabel;
 class QPushButton;
@@ -49,8 +50,13 @@ public:
     // Finger colours on the hand picture.
     static const QColor kPlain, kEnrolling, kEnrolled, kFailed;
 
-    engine::IFPEngine* Engine = nullptr;
-    void setEngine(engine::IFPEngine* engine) { Engine = engine; }
+    // The capture role, and the template role for the verification text of a success.
+    engine::IFPCapture* Engine = nullptr;
+    engine::IFPTemplates* Templates = nullptr;
+    void setEngine(engine::IFPCapture* capture, engine::IFPTemplates* templates) {
+        Engine = capture;
+        Templates = templates;
+    }
 
     int FingerIndex() const { return m_progress.fingerIndex(); }
     const std::string& TemplateText() const { return m_progress.templateText(); }

@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
 
     {
         dialogs::TFMRegister dialog(nullptr, boxes);
-        dialog.setEngine(&engine);
+        dialog.setEngine(&engine, &engine);
         dialog.PrepareEngine();
         dialog.ShowFingerFlags("0100000000");
         engine.isRegister = true;
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     {
         engine.isRegister = false;
         dialogs::TFMCheck dialog(nullptr, boxes);
-        dialog.setEngine(&engine);
+        dialog.setEngine(&engine, &engine);
         dialog.PrepareEngine();
         dialog.VerifyMode = false;
         dialog.ConnectEvents();

@@ -23,7 +23,7 @@ protected:
         // Entries left by an earlier dialog must be emptied by the next one's creation.
         control::fingerTemplateTables().registration[4] = "old";
         dialog = std::make_unique<TFMRegister>(nullptr, boxes);
-        dialog->setEngine(&engine);
+        dialog->setEngine(&engine, &engine);
     }
 
     // The engine started and the events connected, as Register does before showing.
@@ -117,7 +117,7 @@ TEST_F(RegisterTest, PrepareEngineByStartCode) {
         test::ScriptedEngine e;
         test::RecordingPresenter b;
         TFMRegister d(nullptr, b);
-        d.setEngine(&e);
+        d.setEngine(&e, &e);
         e.active = c.active;
         if (c.code)
             e.willReturn("StartEngine", *c.code);
@@ -370,7 +370,7 @@ TEST_F(RegisterTest, CancelBeforeAndAfterASuccess) {
         SCOPED_TRACE(c.what);
         test::RecordingPresenter b;
         TFMRegister d(nullptr, b);
-        d.setEngine(&engine);
+        d.setEngine(&engine, &engine);
         dialog.reset();  // the fixture's dialog must not stay connected
         engine.active = true;
         d.PrepareEngine();
@@ -414,7 +414,7 @@ TEST_F(RegisterTest, EscapeAsksLikeCancelAndTheCloseBoxDoesNot) {
 
     TFMRegister second(nullptr, boxes);
     dialog.reset();
-    second.setEngine(&engine);
+    second.setEngine(&engine, &engine);
     second.PrepareEngine();
     second.ShowFingerFlags("0000000000");
     whileShown([&] {
@@ -434,7 +434,7 @@ TEST_F(RegisterTest, AutoRegisterClosesAfterTheFirstResult) {
         test::RecordingPresenter b;
         TFMRegister d(nullptr, b);
         dialog.reset();
-        d.setEngine(&engine);
+        d.setEngine(&engine, &engine);
         engine.active = true;
         d.PrepareEngine();
         d.ShowFingerFlags("0000000100");
