@@ -1,7 +1,6 @@
 #include "control/core/VIZErevorMainImpl.h"
 
 #include <QApplication>
-#include <QPushButton>
 #include <algorithm>
 #include <climits>
 #include <exception>
@@ -19,7 +18,6 @@
 #include "control/core/MemberGuard.h"
 #include "control/core/QtMessagePresenter.h"
 #include "control/dialogs/Check.h"
-#include "control/dialogs/ImgFinger.h"
 #include "control/dialogs/Register.h"
 #include "control/language/LangStr.h"
 #include "control/resources/LumoMembers.h"
@@ -210,17 +208,10 @@ HRESULT TLumoMain::Register(VARIANT_BOOL* Result) {
         std::string flags = m_checkFinger;
         if (flags.size() < 10) flags.resize(10, '0');
         dialog.ShowFingerFlags(flags);
-        dialogs::TImgFinger* hand = dialog.ImgFinger();
-        if (hand && hand->isEnabled() && m_defaultFinger >= 1 && m_defaultFinger <= 10) {
-            if (m_autoRegister) {
-                dialog.BitBtnOK()->hide();
-                dialog.BitBtnCancel()->hide();
-            }
-            // The selection colour, not the enrolled one: the default finger is enrolled
-            // again even when it is marked enrolled.
-            hand->setCurFinger(int(m_defaultFinger));
-            hand->setCurColor(QColor(0x00, 0x66, 0xCC));
-            dialog.ImgFingerClick();
+        if (dialog.FingerPictureEnabled() && m_defaultFinger >= 1 && m_defaultFinger <= 10) {
+            if (m_autoRegister) dialog.CloseAfterFirstResult();
+            // Enrolled again even when it is marked enrolled.
+            dialog.SelectDefaultFinger(int(m_defaultFinger));
         }
         m_engine.capture->setIsRegister(true);
         placeOverUsersWindow(dialog);
@@ -266,8 +257,7 @@ HRESULT TLumoMain::GetVerTemplate(VARIANT_BOOL* Result) {
         if (m_windowCloseSeconds > 0) {
             // Seconds beyond the timer's range wait as long as the timer can.
             const long long ms = std::min<long long>(1000LL * m_windowCloseSeconds, INT_MAX);
-            dialog.TimerCloseWindow()->setInterval(int(ms));
-            dialog.TimerCloseWindow()->start();
+            dialog.StartCloseTimer(int(ms));
         }
         if (!m_verHint.empty()) dialog.setWindowTitle(QString::fromStdString(m_verHint));
         placeOverUsersWindow(dialog);

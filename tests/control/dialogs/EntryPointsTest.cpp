@@ -144,6 +144,39 @@ TEST_F(EntryPointsTest, DefaultFingerWithoutAutoRegisterKeepsTheButtons) {
     EXPECT_FALSE(call(&ILumoMain::Register));
 }
 
+TEST_F(EntryPointsTest, DefaultFingerIsPickedAfterTheEngineStartAndBeforeEnrollmentMode) {
+    lumo()->put_DefaultRegFinger(4);
+    lumo()->put_IsAutoRegister(VARIANT_TRUE);
+    engine->active = false;
+    whenShown<TFMRegister>([&](TFMRegister& d) {
+        EXPECT_EQ(engine->callsNamed(
+                      {"StartEngine", "CancelEnrollment", "StartEnrollment", "setIsRegister"}),
+                  (std::vector<std::string>{"StartEngine()", "CancelEnrollment()",
+                                            "StartEnrollment()", "setIsRegister(true)"}));
+        EXPECT_EQ(d.FingerIndex(), 4);
+        engine->fireEnroll(false, {});
+    });
+    EXPECT_FALSE(call(&ILumoMain::Register));
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(EntryPointsTest, AHandPictureDisabledByTheEngineStartTakesNoDefaultFinger) {
+    lumo()->put_DefaultRegFinger(4);
+    lumo()->put_IsAutoRegister(VARIANT_TRUE);
+    engine->active = false;
+    engine->willReturn("StartEngine", 7);  // a code with no message: the dialog still shows
+    whenShown<TFMRegister>([&](TFMRegister& d) {
+        EXPECT_FALSE(d.FingerPictureEnabled());
+        EXPECT_FALSE(d.BitBtnCancel()->isHidden());  // no auto register either
+        EXPECT_EQ(d.FingerIndex(), 0);
+        EXPECT_TRUE(engine->callsNamed({"StartEnrollment"}).empty());
+        d.BitBtnCancelClick();
+    });
+    EXPECT_FALSE(call(&ILumoMain::Register));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(boxes->boxes().empty());
+}
+
 TEST_F(EntryPointsTest, StartFailuresReturnFalseWithoutADialog) {
     const struct {
         const char* what;

@@ -127,7 +127,7 @@ TEST_F(RegisterTest, PrepareEngineByStartCode) {
         EXPECT_EQ(d.PrepareEngine(), c.result);
         EXPECT_EQ(e.callsNamed({"StartEngine"}).size(), c.active ? 0u : 1u);
         EXPECT_EQ(e.callsNamed({"StopEngine"}).size(), c.stopped ? 1u : 0u);
-        EXPECT_EQ(d.ImgFinger()->isEnabled(), c.pictureEnabled);
+        EXPECT_EQ(d.FingerPictureEnabled(), c.pictureEnabled);
         if (c.box) {
             ASSERT_EQ(b.boxes().size(), 1u);
             EXPECT_EQ(b.boxes()[0].text, text(*c.box));
@@ -439,13 +439,14 @@ TEST_F(RegisterTest, AutoRegisterClosesAfterTheFirstResult) {
         d.PrepareEngine();
         d.ShowFingerFlags("0000000100");
         // What Register does for default finger 8 with auto register on.
-        d.BitBtnOK()->hide();
-        d.BitBtnCancel()->hide();
-        d.ImgFinger()->setCurFinger(8);
-        d.ImgFinger()->setCurColor(QColor(0x00, 0x66, 0xCC));
+        ASSERT_TRUE(d.FingerPictureEnabled());
+        d.CloseAfterFirstResult();
+        EXPECT_TRUE(d.BitBtnOK()->isHidden());
+        EXPECT_TRUE(d.BitBtnCancel()->isHidden());
         engine.clearCalls();
-        d.ImgFingerClick();
+        d.SelectDefaultFinger(8);
         EXPECT_EQ(engine.callsNamed({"StartEnrollment"}).size(), 1u);  // even though enrolled
+        EXPECT_EQ(d.ImgFinger()->CurColor(), TFMRegister::kSelection);
         engine.isRegister = true;
         whileShown([&] {
             engine.willReturn("LastTemplateAsText", std::string("T8"));
