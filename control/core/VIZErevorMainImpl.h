@@ -1,4 +1,8 @@
-// TLumoMain: the Lumo control object, coclass LumoMain.
+// TLumoMain: the Lumo control object, coclass LumoMain, in lumo::control.
+//
+// The name is the control's own and also that of Kestrel's host wrapper of the control
+// (lumo::app::TLumoMain in Kestrel's Lumo_TLB), which creates this object through the registry
+// and calls it only through ILumoMain; the two share nothing but the interface.
 //
 // One COM object with the dual interface ILumoMain (vtable and IDispatch by DISPID or name),
 // the event interface IVIZErevorMainEvents through a connection point, and this system's
