@@ -20,9 +20,7 @@
 #include <QTreeWidget>
 #include <QVariant>
 #include <QWidget>
-#include <algorithm>
 #include <memory>
-#include <system_error>
 
 #include "DatasetLabels.h"
 #include "FormRegistry.h"
