@@ -85,7 +85,14 @@ int FPEngine::StartEngine() {
                      e.what());
         }
     };
-    const int code = sensor->open();
+    int code = StartOk;
+    try {
+        code = sensor->open();
+    } catch (const std::exception& e) {
+        // The control's box says only that the sensor failed to start: the reason goes here.
+        qWarning("fingerprint engine: the sensor cannot start: %s", e.what());
+        throw;
+    }
     if (code != StartOk) return code;
     // A sensor may be inside its own delivery (StopEngine and StartEngine from an event
     // handler): it is kept until no press is being handled.
