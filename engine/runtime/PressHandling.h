@@ -8,8 +8,10 @@
 //     of one finger), its template being the latest template while enrolled runs. A poor
 //     press does not count.
 // A press that arrives while another is being handled (a handler runs a nested event loop)
-// waits until the first is done. When a handler starts or cancels an enrollment while its
-// press is being handled, that press no longer counts for anything.
+// waits until the first is done; a waiting press without an image (a retry) is dropped when a
+// newer press arrives, so that a storm of them never holds back the press after it. When a
+// handler starts or cancels an enrollment while its press is being handled, that press no
+// longer counts for anything.
 //
 // The flow keeps the latest image and the latest template; templates are made in the
 // generation set here. Events go to the callbacks given at construction (the engine raises its

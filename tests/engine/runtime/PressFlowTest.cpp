@@ -227,6 +227,29 @@ TEST_F(PressFlow, APressDuringAHandlerWaitsForTheFirstToFinish) {
     EXPECT_TRUE(engine.AddImageFromFile(print("102_1"), 0));  // the engine is not stuck
 }
 
+TEST_F(PressFlow, AStormOfRetriesDoesNotHoldBackThePressAfterIt) {
+    SensorPress retry;
+    retry.failedQuality = 5;
+    retry.error = "press again";
+    SensorPress good;
+    good.image = loadImage(print("103_1"));
+    bool nested = true;
+    engine.OnFeatureInfo = [&](int quality) {
+        events.lines.push_back("feature " + std::to_string(quality));
+        if (!nested) return;
+        nested = false;
+        // While this handler pauses (a hint shown for a while), the scanner asks again and
+        // again, then takes a press, then asks three more times.
+        for (int i = 0; i < 100; ++i) engine.handlePress(retry);
+        engine.handlePress(good);
+        for (int i = 0; i < 3; ++i) engine.handlePress(retry);
+    };
+    press("102_1");
+    EXPECT_EQ(events.lines,
+              (std::vector<std::string>{"image valid", "feature 0", "capture ok", "image valid",
+                                        "feature 0", "capture ok", "image invalid", "feature 5"}));
+}
+
 TEST_F(PressFlow, AddImageFromFileDeliversTheEventsBeforeItReturns) {
     engine.setEnrollCount(1);
     engine.StartEnrollment();
