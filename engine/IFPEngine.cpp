@@ -7,6 +7,7 @@ void IFPEngine::clearEvents() {
     OnFeatureInfo = nullptr;
     OnEnroll = nullptr;
     OnCapture = nullptr;
+    OnSensorFault = nullptr;
 }
 
 void IFPEngine::fireImageReceived(bool imageValid) {
@@ -23,6 +24,10 @@ void IFPEngine::fireEnroll(bool success, const TemplateValue& templateValue) {
 
 void IFPEngine::fireCapture(bool success, const TemplateValue& templateValue) {
     if (auto handler = OnCapture) handler(success, templateValue);
+}
+
+void IFPEngine::fireSensorFault(const std::string& message) {
+    if (auto handler = OnSensorFault) handler(message);
 }
 
 }  // namespace lumo::engine

@@ -14,7 +14,7 @@
 // Errors: every operation may throw lumo::engine::EngineError (or another
 // std::runtime_error); a false or zero answer is a result, never an error.
 //
-// Events: the four public handlers below are called by the engine on the GUI thread. Assigning
+// Events: the five public handlers below are called by the engine on the GUI thread. Assigning
 // an empty std::function disconnects. A handler may reassign or clear any handler, its own
 // included, while it runs: the engine calls a copy (see the fire* helpers).
 //
@@ -43,7 +43,8 @@ public:
     // Presses per enrollment.
     virtual int EnrollCount() const = 0;
     virtual void setEnrollCount(int value) = 0;
-    // True once StartEngine has succeeded and until StopEngine.
+    // True once StartEngine has succeeded and until StopEngine, or until the sensor fails
+    // (OnSensorFault): the next StartEngine then looks for the scanner again.
     virtual bool Active() const = 0;
     // True while the engine is in enrollment mode.
     virtual bool IsRegister() const = 0;
@@ -152,7 +153,10 @@ public:
     std::function<void(int quality)> OnFeatureInfo;
     std::function<void(bool success, const TemplateValue& templateValue)> OnEnroll;
     std::function<void(bool success, const TemplateValue& templateValue)> OnCapture;
-    // Drops all four handlers, as a window that goes away must.
+    // The scanner stopped (unplugged, or failing again and again): no press follows. The engine
+    // has stopped itself before the handler runs; message says what happened and what to do.
+    std::function<void(const std::string& message)> OnSensorFault;
+    // Drops all five handlers, as a window that goes away must.
     void clearEvents();
 
 protected:
@@ -162,6 +166,7 @@ protected:
     void fireFeatureInfo(int quality);
     void fireEnroll(bool success, const TemplateValue& templateValue);
     void fireCapture(bool success, const TemplateValue& templateValue);
+    void fireSensorFault(const std::string& message);
 };
 
 // A card session for the lifetime of a scope, also ended on an exception.

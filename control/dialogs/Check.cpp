@@ -132,6 +132,9 @@ void TFMCheck::ConnectEvents() {
         guarded([&] { DoCapture(success, value); });
     };
     Engine->OnEnroll = nullptr;
+    Engine->OnSensorFault = [this](const std::string& message) {
+        guarded([&] { DoSensorFault(message); });
+    };
     m_connected = true;
 }
 
@@ -199,6 +202,15 @@ void TFMCheck::DoCapture(bool, const engine::TemplateValue&) {
     Delay(500);
     setHint(langStr(MsgKey::sSelectFingerToVerify));
     PlaySound("WaitFor.wav", false);
+}
+
+void TFMCheck::DoSensorFault(const std::string& message) {
+    // No press follows: neither the timer nor the engine may close the dialog under the box.
+    m_timer.stop();
+    disconnectEvents();
+    setHint(langStr(MsgKey::sSensorFault));
+    errorBox(langStr(MsgKey::sSensorFault) + " " + message);
+    done(QDialog::Rejected);
 }
 
 void TFMCheck::TimerCloseWindowTimer() { done(QDialog::Rejected); }

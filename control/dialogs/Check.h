@@ -3,7 +3,8 @@
 // It waits for a finger on the scanner, shows the fingerprint image in a frame with hints from
 // the message table and sound cues, takes the capture's template string from the engine, and
 // then closes at once (capture-only mode) or matches the capture against RegTemplate, giving
-// the user TriesLeft attempts (matching mode). TimerCloseWindow can close it with Cancel.
+// the user TriesLeft attempts (matching mode). TimerCloseWindow can close it with Cancel; a
+// scanner that stops (unplugged, failing) closes it with Cancel after a box that says why.
 // The caller reads VerTemplate and the modal result afterwards.
 //
 // Order of use: construct, setEngine, PrepareEngine / mode fields / ConnectEvents (in the
@@ -49,6 +50,8 @@ public:
     void DoImageReceived(bool imageValid);
     void DoFeatureInfo(int quality);
     void DoCapture(bool success, const engine::TemplateValue& templateValue);
+    // The scanner stopped: the fault's box, then the dialog closes with Cancel.
+    void DoSensorFault(const std::string& message);
     void TimerCloseWindowTimer();
 
     QLabel* fcLblHint() const { return m_hint; }

@@ -266,6 +266,9 @@ void TFMRegister::connectEvents() {
         guarded([&] { DoEnroll(success, value); });
     };
     Engine->OnCapture = nullptr;
+    Engine->OnSensorFault = [this](const std::string& message) {
+        guarded([&] { DoSensorFault(message); });
+    };
     m_connected = true;
 }
 
@@ -387,6 +390,15 @@ void TFMRegister::DoEnroll(bool success, const engine::TemplateValue&) {
         QMetaObject::invokeMethod(
             this, [this] { close(); }, Qt::QueuedConnection);
     }
+}
+
+void TFMRegister::DoSensorFault(const std::string& message) {
+    // No press follows, so no enrollment can end: the capture failed, as a cancel does.
+    disconnectEvents();
+    m_progress.dropTemplate();
+    setHint(language::langStr(MsgKey::sSensorFault));
+    errorBox(language::langStr(MsgKey::sSensorFault) + " " + message);
+    done(QDialog::Rejected);
 }
 
 void TFMRegister::BitBtnOKClick() { done(QDialog::Accepted); }

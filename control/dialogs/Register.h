@@ -7,7 +7,8 @@
 // FingerFlags, FingerIndex and TemplateText afterwards; the per-finger template tables are
 // filled on each success and emptied when the dialog is created. What is shown and enrolled
 // is worked out by an EnrollmentProgress (no widgets); the dialog puts it on its widgets,
-// drives the engine, draws the image, plays the cues and makes the pauses.
+// drives the engine, draws the image, plays the cues and makes the pauses. A scanner that
+// stops (unplugged, failing) closes the dialog with Cancel after a box that says why.
 //
 // Order of use: construct, setEngine, PrepareEngine, ShowFingerFlags, optionally a default
 // finger (CurFinger/CurColor of the hand picture, ImgFingerClick), exec(). The engine must
@@ -66,6 +67,8 @@ public:
     void DoImageReceived(bool imageValid);
     void DoFeatureInfo(int quality);
     void DoEnroll(bool success, const engine::TemplateValue& templateValue);
+    // The scanner stopped: the fault's box, then the dialog closes with Cancel and no template.
+    void DoSensorFault(const std::string& message);
     void BitBtnOKClick();
     void BitBtnCancelClick();
     // Light stages 0 to 5; other numbers change nothing.

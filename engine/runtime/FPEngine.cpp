@@ -37,6 +37,13 @@ PressHandling::Events FPEngine::pressEvents() {
     events.featureInfo = [this](int quality) { fireFeatureInfo(quality); };
     events.enrolled = [this](bool ok, const TemplateValue& value) { fireEnroll(ok, value); };
     events.captured = [this](bool ok, const TemplateValue& value) { fireCapture(ok, value); };
+    events.sensorFault = [this](const std::string& message) {
+        qWarning("fingerprint engine: %s", message.c_str());
+        // The sensor gave up: stopped, the engine looks for the scanner afresh at the next
+        // StartEngine, so a scanner plugged in again is found without restarting the program.
+        StopEngine();
+        fireSensorFault(message);
+    };
     return events;
 }
 

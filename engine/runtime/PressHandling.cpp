@@ -71,6 +71,10 @@ void PressHandling::drain() {
 
 bool PressHandling::process(const SensorPress& press) {
     FlagScope pressing(m_pressing);
+    if (press.fault) {
+        raise(m_events.sensorFault, press.error);
+        return false;
+    }
     m_image = press.image ? *press.image : GrayImage{};
     const Enrollment::Ticket ticket = m_enrollment.ticket();
     const bool enrolling = m_enrollment.collecting();

@@ -7,6 +7,8 @@
 //     enrollment and enrolled reports whether the presses made one registration (they must be
 //     of one finger), its template being the latest template while enrolled runs. A poor
 //     press does not count.
+// A press from a sensor that stopped (press.fault) is no press: it raises sensorFault alone and
+// leaves the latest image and template as they were.
 // A press that arrives while another is being handled (a handler runs a nested event loop)
 // waits until the first is done; a waiting press without an image (a retry) is dropped when a
 // newer press arrives, so that a storm of them never holds back the press after it. When a
@@ -22,6 +24,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/base/EngineTypes.h"
@@ -39,6 +42,7 @@ public:
         std::function<void(int quality)> featureInfo;
         std::function<void(bool success, const TemplateValue& templateValue)> enrolled;
         std::function<void(bool success, const TemplateValue& templateValue)> captured;
+        std::function<void(const std::string& message)> sensorFault;
     };
 
     explicit PressHandling(Events events);

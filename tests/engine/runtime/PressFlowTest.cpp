@@ -306,6 +306,41 @@ TEST_F(PressFlow, StopEngineEndsEnrollmentAndPresses) {
     EXPECT_EQ(engine.SensorSN(), "");
 }
 
+TEST_F(PressFlow, AScannerFaultStopsTheEngineAndIsItsOwnEvent) {
+    engine.setEnrollCount(4);
+    sensor();
+    press("103_1");
+    const std::string capture = engine.LastTemplateAsText();
+    engine.StartEnrollment();
+    press("103_2");
+    // The fault comes while a handler runs; a press that came after it is dropped with it.
+    SensorPress fault;
+    fault.fault = true;
+    fault.error = "The scanner was unplugged.";
+    bool nested = true;
+    engine.OnImageReceived = [&](bool) {
+        if (!nested) return;
+        nested = false;
+        engine.handlePress(fault);
+        SensorPress later;
+        later.image = loadImage(print("103_3"));
+        engine.handlePress(later);
+    };
+    events.lines.clear();
+    press("103_4");
+    EXPECT_EQ(events.lines,
+              (std::vector<std::string>{"feature 0 index 3", "fault The scanner was unplugged."}));
+    EXPECT_FALSE(engine.Active());
+    EXPECT_FALSE(engine.IsRegister());
+    EXPECT_EQ(engine.SensorSN(), "");
+    EXPECT_EQ(engine.LastTemplateAsText(), capture);
+    // Started again, the engine takes presses as before.
+    engine.OnImageReceived = nullptr;
+    events.lines.clear();
+    press("105_1");
+    EXPECT_EQ(events.lines, (std::vector<std::string>{"feature 0", "capture ok"}));
+}
+
 TEST_F(PressFlow, SignalsKeepTheirStateOnTheVirtualSensor) {
     EXPECT_EQ(engine.SignalSensor(SignalGreenLight, 1), 0);  // not started: nothing to signal
     VirtualSensor& s = sensor();

@@ -13,9 +13,9 @@
 // Errors: willThrow(op, message) makes the next call of op throw EngineError(message) after
 // it has been recorded; alwaysThrow() makes every call throw until clearThrow().
 //
-// Events: fireImageReceived(), fireFeatureInfo(), fireEnroll() and fireCapture() raise the
-// events on demand; onCall runs after every recorded call (before any scripted error), so a
-// test can raise events from inside an operation.
+// Events: fireImageReceived(), fireFeatureInfo(), fireEnroll(), fireCapture() and
+// fireSensorFault() raise the events on demand; onCall runs after every recorded call (before any
+// scripted error), so a test can raise events from inside an operation.
 #pragma once
 
 #include <deque>
@@ -52,6 +52,7 @@ public:
     using IFPEngine::fireEnroll;
     using IFPEngine::fireFeatureInfo;
     using IFPEngine::fireImageReceived;
+    using IFPEngine::fireSensorFault;
 
     // Property state.
     int enrollCount = 3;
