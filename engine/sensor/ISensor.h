@@ -29,8 +29,9 @@ struct SensorPress {
     std::optional<GrayImage> image;  // empty when the frame could not be read
     std::string error;               // why, when there is no image (a hint for the user)
     int failedQuality = 1;           // the quality code of a press without image (1 no print)
-    bool fault = false;  // the scanner stopped (error says why and what to do): no press follows
     std::string source;              // where the press came from (a file name), for messages
+    // The scanner stopped (error says why and what to do): no press follows.
+    bool fault = false;
 };
 
 class ISensor {
