@@ -7,6 +7,7 @@ void IFPCapture::clearEvents() {
     OnFeatureInfo = nullptr;
     OnEnroll = nullptr;
     OnCapture = nullptr;
+    OnSensorFault = nullptr;
 }
 
 void IFPCapture::fireImageReceived(bool imageValid) {
@@ -23,6 +24,10 @@ void IFPCapture::fireEnroll(bool success, const TemplateValue& templateValue) {
 
 void IFPCapture::fireCapture(bool success, const TemplateValue& templateValue) {
     if (auto handler = OnCapture) handler(success, templateValue);
+}
+
+void IFPCapture::fireSensorFault(const std::string& message) {
+    if (auto handler = OnSensorFault) handler(message);
 }
 
 }  // namespace lumo::engine

@@ -39,7 +39,8 @@ public:
     // Presses per enrollment.
     virtual int EnrollCount() const = 0;
     virtual void setEnrollCount(int value) = 0;
-    // True once StartEngine has succeeded and until StopEngine.
+    // True once StartEngine has succeeded and until StopEngine, or until the sensor fails
+    // (OnSensorFault): the next StartEngine then looks for the scanner again.
     virtual bool Active() const = 0;
     // True while the engine is in enrollment mode.
     virtual bool IsRegister() const = 0;
@@ -86,6 +87,9 @@ public:
     std::function<void(int quality)> OnFeatureInfo;
     std::function<void(bool success, const TemplateValue& templateValue)> OnEnroll;
     std::function<void(bool success, const TemplateValue& templateValue)> OnCapture;
+    // The scanner stopped (unplugged, or failing again and again): no press follows. The engine
+    // has stopped itself before the handler runs; message says what happened and what to do.
+    std::function<void(const std::string& message)> OnSensorFault;
     // Drops every handler, as a window that goes away must.
     void clearEvents();
 
@@ -96,6 +100,7 @@ protected:
     void fireFeatureInfo(int quality);
     void fireEnroll(bool success, const TemplateValue& templateValue);
     void fireCapture(bool success, const TemplateValue& templateValue);
+    void fireSensorFault(const std::string& message);
 };
 
 }  // namespace lumo::engine

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "control/dialogs/ImgFinger.h"
+#include "control/language/LangStr.h"
 
 namespace lumo::dialogs {
 
@@ -67,6 +68,7 @@ void CaptureDialog::connectEngine(const EngineHandlers& handlers) {
     Engine->OnFeatureInfo = guardedHandler(handlers.featureInfo);
     Engine->OnEnroll = guardedHandler(handlers.enroll);
     Engine->OnCapture = guardedHandler(handlers.capture);
+    Engine->OnSensorFault = guardedHandler(handlers.sensorFault);
     m_connected = true;
 }
 
@@ -74,6 +76,16 @@ void CaptureDialog::disconnectEngine() {
     if (!Engine || !m_connected) return;
     Engine->clearEvents();
     m_connected = false;
+}
+
+void CaptureDialog::DoSensorFault(const std::string& message) {
+    sensorStopped();
+    // The engine has stopped: nothing it raises may reach the dialog under the box.
+    disconnectEngine();
+    const std::string fault = language::langStr(language::MsgKey::sSensorFault);
+    setHint(fault);
+    errorBox(fault + " " + message);
+    done(QDialog::Rejected);
 }
 
 void CaptureDialog::guarded(const std::function<void()>& handler) {

@@ -11,7 +11,9 @@
 // events with connectEngine(): each handler runs guarded, so that an engine error raised in it
 // ends the handler and is shown in an error box through the presenter while the dialog stays
 // open. The handlers are disconnected when the dialog closes or is destroyed. However the
-// dialog closes (done(), the close box, Esc), FormCloseQuery runs once first.
+// dialog closes (done(), the close box, Esc), FormCloseQuery runs once first. A scanner that
+// stops (unplugged, failing) closes the dialog with Cancel after a box that says why
+// (DoSensorFault); sensorStopped is the dialog's own part of that.
 //
 // Ownership: the engine roles and the presenter are the caller's and must outlive the dialog.
 // Errors: construction throws ResourceError when a picture is missing. GUI thread only.
@@ -69,6 +71,10 @@ public:
 
     void done(int result) override;
 
+    // The scanner stopped and no press follows: the dialog's own part (sensorStopped), the
+    // fault's box, then the dialog closes with Cancel.
+    void DoSensorFault(const std::string& message);
+
 protected:
     CaptureDialog(QWidget* owner, control::MessagePresenter& presenter, const CaptureFrame& frame);
 
@@ -78,6 +84,7 @@ protected:
         std::function<void(int quality)> featureInfo;
         std::function<void(bool success, const engine::TemplateValue&)> enroll;
         std::function<void(bool success, const engine::TemplateValue&)> capture;
+        std::function<void(const std::string& message)> sensorFault;
     };
     void connectEngine(const EngineHandlers& handlers);
     void disconnectEngine();
@@ -85,6 +92,9 @@ protected:
     // Runs once when the dialog closes: disconnects the engine's events. A dialog that has more
     // to do on closing overrides it and calls this one first.
     virtual void FormCloseQuery();
+    // What the dialog must do at once when the scanner stops, before the fault's box shows:
+    // stop whatever could close it under the box, forget a capture that cannot end.
+    virtual void sensorStopped() {}
 
     void setHint(const std::string& text);
     // A modal error box with the text.

@@ -89,6 +89,7 @@ void TFMCheck::ConnectEvents() {
     handlers.capture = [this](bool success, const engine::TemplateValue& value) {
         DoCapture(success, value);
     };
+    handlers.sensorFault = [this](const std::string& message) { DoSensorFault(message); };
     connectEngine(handlers);
 }
 
@@ -148,6 +149,8 @@ void TFMCheck::DoCapture(bool, const engine::TemplateValue&) {
     setHint(langStr(MsgKey::sSelectFingerToVerify));
     PlaySound("WaitFor.wav", false);
 }
+
+void TFMCheck::sensorStopped() { m_timer.stop(); }
 
 void TFMCheck::TimerCloseWindowTimer() { done(QDialog::Rejected); }
 

@@ -3,9 +3,10 @@
 // It waits for a finger on the scanner, shows the fingerprint image in a frame with hints from
 // the message table and sound cues, takes the capture's template string from the engine, and
 // then closes at once (capture-only mode) or matches the capture against RegTemplate, giving
-// the user TriesLeft attempts (matching mode). TimerCloseWindow can close it with Cancel.
-// The caller reads VerTemplate and the modal result afterwards. Its frame (window, background,
-// notice, hint, image area, engine events) is the CaptureDialog's.
+// the user TriesLeft attempts (matching mode). TimerCloseWindow can close it with Cancel, and
+// so does a scanner that stops, after a box that says why. The caller reads VerTemplate and
+// the modal result afterwards. Its frame (window, background, notice, hint, image area, engine
+// events, the scanner fault's box) is the CaptureDialog's.
 //
 // Order of use: construct, setEngine, PrepareEngine / mode fields / ConnectEvents (in the
 // caller's order), optionally StartCloseTimer and the title, exec(). The engine roles and the
@@ -48,6 +49,8 @@ public:
 
 protected:
     void FormCloseQuery() override;
+    // The close timer stops: it must not close the dialog under the fault's box.
+    void sensorStopped() override;
 
 private:
     void FormCreate();

@@ -221,6 +221,7 @@ void TFMRegister::connectEvents() {
     handlers.enroll = [this](bool success, const engine::TemplateValue& value) {
         DoEnroll(success, value);
     };
+    handlers.sensorFault = [this](const std::string& message) { DoSensorFault(message); };
     connectEngine(handlers);
 }
 
@@ -342,6 +343,8 @@ void TFMRegister::DoEnroll(bool success, const engine::TemplateValue&) {
             this, [this] { close(); }, Qt::QueuedConnection);
     }
 }
+
+void TFMRegister::sensorStopped() { m_progress.dropTemplate(); }
 
 void TFMRegister::BitBtnOKClick() { done(QDialog::Accepted); }
 

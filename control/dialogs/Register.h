@@ -7,8 +7,10 @@
 // FingerFlags, FingerIndex and TemplateText afterwards; the per-finger template tables are
 // filled on each success and emptied when the dialog is created. What is shown and enrolled
 // is worked out by an EnrollmentProgress (no widgets); the dialog puts it on its widgets,
-// drives the engine, draws the image, plays the cues and makes the pauses. Its frame (window,
-// background, notice, hint, image area, engine events) is the CaptureDialog's.
+// drives the engine, draws the image, plays the cues and makes the pauses. A scanner that
+// stops closes the dialog with Cancel and no template, after a box that says why. Its frame
+// (window, background, notice, hint, image area, engine events, the scanner fault's box) is
+// the CaptureDialog's.
 //
 // Order of use: construct, setEngine, PrepareEngine, ShowFingerFlags, then for a default
 // finger: if FingerPictureEnabled(), optionally CloseAfterFirstResult() (auto register), then
@@ -87,6 +89,8 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void FormCloseQuery() override;
+    // No press follows, so no enrollment can end: the template goes, as on Cancel.
+    void sensorStopped() override;
 
 private:
     void FormCreate();

@@ -53,6 +53,7 @@ constexpr std::array<MsgEntry, kMsgKeyCount> kMessages{{
     LUMO_MSG(sProductName2, "Management System (LUMO)"),
     LUMO_MSG(sModule, "Enrollment Module"),
     LUMO_MSG(sEnrollMessage, "Press 4 times to enroll a finger"),
+    LUMO_MSG(sSensorFault, "The fingerprint sensor stopped working."),
 }};
 
 #undef LUMO_MSG

@@ -1,4 +1,4 @@
-// LangStr: the control library's message table, 28 keyed texts with English defaults.
+// LangStr: the control library's message table, 29 keyed texts with English defaults.
 //
 // Every text the control shows (dialog hints, window titles, button captions, error and
 // question boxes) is read from this table at the moment it is shown:
@@ -6,7 +6,7 @@
 //     label->setText(QString::fromStdString(lumo::language::langStr(MsgKey::sPressFinger)));
 //
 // The table is module-level state shared by every control instance in the process. It is
-// empty until the first loadMessages(); each load sets all 28 entries (from the current
+// empty until the first loadMessages(); each load sets all 29 entries (from the current
 // language file's "MSGResource" section, or the defaults when no language file is current).
 //
 // Threads: the GUI thread only (the control's apartment thread); nothing is locked.
@@ -54,9 +54,11 @@ enum class MsgKey {
     sProductName2,
     sModule,
     sEnrollMessage,
+    // The scanner stopped during a capture (unplugged, or failing): the capture dialogs' box.
+    sSensorFault,
 };
 
-inline constexpr std::size_t kMsgKeyCount = 28;
+inline constexpr std::size_t kMsgKeyCount = 29;
 
 // All keys in table order, for loops.
 const std::array<MsgKey, kMsgKeyCount>& allMsgKeys();

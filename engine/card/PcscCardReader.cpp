@@ -14,6 +14,8 @@ namespace {
 constexpr int kBlockSize = 16;
 constexpr int kBlockCount = 64;
 constexpr const char* kVirtualReaderPrefix = "Virtual PCD";
+// How long a failed transfer waits for pcscd to see a card that left the reader.
+constexpr DWORD kNoticeRemovalMs = 1500;
 
 // Readers that differ from the common case (a volatile key in slot 0, FF 86 understood).
 // ACR122U: firmware before 2.x knows only FF 88, so it goes first there. OMNIKEY contactless
@@ -206,11 +208,38 @@ std::optional<PcscCardReader::Bytes> PcscCardReader::transmit(const Bytes& comma
         // pcscd reports a card taken away mid-command as a failed transfer of any kind: the
         // card is treated as gone for the rest of the operation.
         m_cardLost = true;
-        tell("the card was taken away or the reader stopped answering during a transfer (" +
-             pcscText(rv) + ")");
+        tell(transmitFailure(rv, length));
         return std::nullopt;
     }
     return Bytes(response, response + length);
+}
+
+std::string PcscCardReader::transmitFailure(LONG rv, DWORD length) {
+    // pcscd's code alone does not say why: a card taken away mid-command often comes back as
+    // success with an empty answer, before pcscd has seen the card go.
+    if (rv == SCARD_W_REMOVED_CARD || rv == SCARD_E_NO_SMARTCARD || cardLeft()) {
+        return "the card was taken off the reader during a transfer";
+    }
+    if (rv != SCARD_S_SUCCESS) {
+        return "the reader stopped answering during a transfer (" + pcscText(rv) + ")";
+    }
+    return "the card gave no answer during a transfer (" + std::to_string(length) +
+           " bytes, no status word)";
+}
+
+bool PcscCardReader::cardLeft() {
+    if (!m_reader) return false;
+    SCARD_READERSTATE reader{};
+    reader.szReader = m_reader->c_str();
+    reader.dwCurrentState = SCARD_STATE_UNAWARE;
+    if (::SCardGetStatusChange(m_context, 0, &reader, 1) != SCARD_S_SUCCESS) return false;
+    if ((reader.dwEventState & SCARD_STATE_EMPTY) != 0) return true;
+    // pcscd looks at the reader from time to time: a card that just left shows up shortly.
+    reader.dwCurrentState = reader.dwEventState & ~static_cast<DWORD>(SCARD_STATE_CHANGED);
+    if (::SCardGetStatusChange(m_context, kNoticeRemovalMs, &reader, 1) != SCARD_S_SUCCESS) {
+        return false;
+    }
+    return (reader.dwEventState & SCARD_STATE_EMPTY) != 0;
 }
 
 template <typename Body>

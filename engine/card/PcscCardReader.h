@@ -23,7 +23,8 @@
 //
 // pcscd not running: queryModule() throws CardReaderError saying so and how to start it.
 // Failures of a transfer are results (false), each also told on standard error for the
-// person at the desk (wrong key, access refused, card taken away). GUI thread only.
+// person at the desk (wrong key, access refused, card taken away: a failed transmit waits up
+// to 1.5 s for pcscd to see whether the card left). GUI thread only.
 #pragma once
 
 #include <PCSC/winscard.h>
@@ -74,6 +75,10 @@ private:
     using Bytes = std::vector<std::uint8_t>;
     // The response with its status word, or nullopt when the transmit failed.
     std::optional<Bytes> transmit(const Bytes& command);
+    // Why a transmit that answered rv with length bytes failed, for the person at the desk.
+    std::string transmitFailure(LONG rv, DWORD length);
+    // Whether the card has left the reader (waiting a moment for pcscd to notice).
+    bool cardLeft();
     bool connected();
     void disconnect() noexcept;
     void release() noexcept;

@@ -37,6 +37,13 @@ PressHandling::Events FPEngine::pressEvents() {
     events.featureInfo = [this](int quality) { fireFeatureInfo(quality); };
     events.enrolled = [this](bool ok, const TemplateValue& value) { fireEnroll(ok, value); };
     events.captured = [this](bool ok, const TemplateValue& value) { fireCapture(ok, value); };
+    events.sensorFault = [this](const std::string& message) {
+        qWarning("fingerprint engine: %s", message.c_str());
+        // The sensor gave up: stopped, the engine looks for the scanner afresh at the next
+        // StartEngine, so a scanner plugged in again is found without restarting the program.
+        StopEngine();
+        fireSensorFault(message);
+    };
     return events;
 }
 
@@ -85,7 +92,14 @@ int FPEngine::StartEngine() {
                      e.what());
         }
     };
-    const int code = sensor->open();
+    int code = StartOk;
+    try {
+        code = sensor->open();
+    } catch (const std::exception& e) {
+        // The control's box says only that the sensor failed to start: the reason goes here.
+        qWarning("fingerprint engine: the sensor cannot start: %s", e.what());
+        throw;
+    }
     if (code != StartOk) return code;
     // A sensor may be inside its own delivery (StopEngine and StartEngine from an event
     // handler): it is kept until no press is being handled.

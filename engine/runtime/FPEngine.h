@@ -15,7 +15,8 @@
 // then OnCapture or, at the end of an enrollment, OnEnroll (PressHandling.h). During
 // OnFeatureInfo EnrollIndex is the number of presses still needed, counting the press being
 // judged; after EnrollCount good presses the enrollment ends (IsRegister false) before
-// OnEnroll runs.
+// OnEnroll runs. A sensor that stops (a scanner unplugged or failing again and again) stops the
+// engine and raises OnSensorFault; the next StartEngine opens the sensor afresh.
 //
 // Templates are made in the generation FPEngineVersion names ("9" or "10"); every generation
 // and form is read. Sensor and card module follow the settings (EngineSettings.h), read when

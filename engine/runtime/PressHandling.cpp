@@ -38,6 +38,11 @@ void raise(const Handler& handler, Args&&... args) {
 PressHandling::PressHandling(Events events) : m_events(std::move(events)) {}
 
 void PressHandling::handle(const SensorPress& press) {
+    // A press without an image that still waits says nothing once a newer press came: a storm
+    // of them (a scanner asking to try again and again) would hold the next good press back by
+    // the pause each one's hint takes.
+    std::erase_if(m_waiting,
+                  [](const SensorPress& waiting) { return !waiting.image && !waiting.fault; });
     m_waiting.push_back(press);
     if (!m_pressing) drain();
 }
@@ -66,6 +71,10 @@ void PressHandling::drain() {
 
 bool PressHandling::process(const SensorPress& press) {
     FlagScope pressing(m_pressing);
+    if (press.fault) {
+        raise(m_events.sensorFault, press.error);
+        return false;
+    }
     m_image = press.image ? *press.image : GrayImage{};
     const Enrollment::Ticket ticket = m_enrollment.ticket();
     const bool enrolling = m_enrollment.collecting();

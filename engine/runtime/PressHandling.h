@@ -7,9 +7,13 @@
 //     enrollment and enrolled reports whether the presses made one registration (they must be
 //     of one finger), its template being the latest template while enrolled runs. A poor
 //     press does not count.
+// A press from a sensor that stopped (press.fault) is no press: it raises sensorFault alone and
+// leaves the latest image and template as they were.
 // A press that arrives while another is being handled (a handler runs a nested event loop)
-// waits until the first is done. When a handler starts or cancels an enrollment while its
-// press is being handled, that press no longer counts for anything.
+// waits until the first is done; a waiting press without an image (a retry) is dropped when a
+// newer press arrives, so that a storm of them never holds back the press after it. When a
+// handler starts or cancels an enrollment while its press is being handled, that press no
+// longer counts for anything.
 //
 // The flow keeps the latest image and the latest template; templates are made in the
 // generation set here. Events go to the callbacks given at construction (the engine raises its
@@ -20,6 +24,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/base/EngineTypes.h"
@@ -37,6 +42,7 @@ public:
         std::function<void(int quality)> featureInfo;
         std::function<void(bool success, const TemplateValue& templateValue)> enrolled;
         std::function<void(bool success, const TemplateValue& templateValue)> captured;
+        std::function<void(const std::string& message)> sensorFault;
     };
 
     explicit PressHandling(Events events);

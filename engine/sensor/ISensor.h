@@ -4,8 +4,8 @@
 // to onPress, on the GUI thread, from the Qt event loop (or synchronously from an in-process
 // call of the GUI thread). A press carries the image, or, when the sensor delivered a frame
 // that could not be read or asked the user to try again, no image, the reason and the quality
-// code that says how the press was poor. The sensor also drives its signals (green
-// and red light, beeper) and reports a serial number.
+// code that says how the press was poor, or, when the scanner stopped, the fault. The sensor
+// also drives its signals (green and red light, beeper) and reports a serial number.
 //
 // Owned by the engine; GUI thread only. open() may throw SensorError for a fault the caller
 // cannot read from its code (a feed folder that cannot be made, a device that fails).
@@ -29,8 +29,9 @@ struct SensorPress {
     std::optional<GrayImage> image;  // empty when the frame could not be read
     std::string error;               // why, when there is no image (a hint for the user)
     int failedQuality = 1;           // the quality code of a press without image (1 no print)
-    bool fault = false;              // the scanner failed (error says what to do), not a poor press
     std::string source;              // where the press came from (a file name), for messages
+    // The scanner stopped (error says why and what to do): no press follows.
+    bool fault = false;
 };
 
 class ISensor {

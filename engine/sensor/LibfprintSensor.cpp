@@ -245,6 +245,7 @@ void onCaptured(GObject* source, GAsyncResult* result, gpointer data) {
     SensorPress press;
     press.source = session->deviceText;
     bool again = true;
+    bool report = true;
     int delayMs = 0;
     if (image) {
         press = pressFromImage(image, session->deviceText);
@@ -259,22 +260,23 @@ void onCaptured(GObject* source, GAsyncResult* result, gpointer data) {
         again = false;  // cancelled from outside this sensor: nothing to report
     } else if (g_error_matches(error, FP_DEVICE_ERROR, FP_DEVICE_ERROR_REMOVED)) {
         press.error = "The fingerprint scanner " + session->deviceText +
-                      " was unplugged: plug it in again and start the scanner again.";
+                      " was unplugged: plug it in again, then try again.";
+        press.fault = true;
+        again = false;
+    } else if (++session->failuresInRow >= kMaxFailuresInRow) {
+        press.error = "The fingerprint scanner " + session->deviceText + " failed " +
+                      std::to_string(session->failuresInRow) +
+                      " times in a row (the last time: " + messageOf(error) +
+                      "): unplug it and plug it in again, then try again.";
         press.fault = true;
         again = false;
     } else {
-        ++session->failuresInRow;
-        press.fault = true;
-        press.error = "The fingerprint scanner " + session->deviceText +
-                      " reported an error: " + messageOf(error) + ".";
-        if (session->failuresInRow >= kMaxFailuresInRow) {
-            press.error += " It failed " + std::to_string(session->failuresInRow) +
-                           " times in a row and was stopped: unplug it, plug it in again and "
-                           "start the scanner again.";
-            again = false;
-        } else {
-            delayMs = kRetryAfterFailureMs;
-        }
+        // A single slip of the device: nobody pressed anything, so no press is reported; the
+        // capture starts again after a pause.
+        qWarning("fingerprint scanner %s reported an error, capturing again: %s",
+                 session->deviceText.c_str(), error->message);
+        report = false;
+        delayMs = kRetryAfterFailureMs;
     }
     const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
     if (error) g_error_free(error);
@@ -287,7 +289,7 @@ void onCaptured(GObject* source, GAsyncResult* result, gpointer data) {
     } else {
         session->stopped = true;
     }
-    if (!cancelled) deliver(session, std::move(press));
+    if (report && !cancelled) deliver(session, std::move(press));
 }
 
 void startCapture(const SessionPtr& session) {

@@ -6,8 +6,10 @@
 // starts waiting for a finger. Every capture becomes one press: the image with the device's
 // resolution (500 dpi when the device reports none). libfprint's retry outcomes (too short,
 // centre the finger, remove the finger, a press it could not read) are presses without an image
-// that carry a quality code and a hint; a device error is a press without an image whose error
-// says what happened and what to do. After each press the next capture starts, until close().
+// that carry a quality code and a hint. After each press the next capture starts, until
+// close(). A device error is only logged and the capture starts again after a pause; an unplugged
+// scanner, or one that fails three times in a row, stops capturing with a fault (a press whose
+// fault is set and whose error says what happened and what to do).
 //
 // Everything is asynchronous on the GLib main context of the GUI thread, which Qt's GLib event
 // dispatcher runs (without it, a timer of the sensor runs the context). open() waits for the

@@ -1,6 +1,7 @@
 #include "engine/sensor/SensorFeed.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,9 +30,54 @@ fs::path defaultFeedFolder() {
     return temp / ("lumo-sensor-" + std::to_string(::getuid())) / "feed";
 }
 
+namespace {
+
+// One level of the default feed folder: made owner-only when missing, and refused when another
+// user could have made it first to read or feed this user's presses.
+void ensureOwnFolder(const fs::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw SensorError("Cannot create the sensor feed folder " + folder.string() + ": " +
+                          std::strerror(errno));
+    }
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) {
+        throw SensorError("Cannot look at the sensor feed folder " + folder.string() + ": " +
+                          std::strerror(errno));
+    }
+    const std::string refused = "The sensor feed folder " + folder.string() + " is refused: ";
+    const std::string remedy =
+        " Another user may have placed it there to read or feed this user's presses: remove "
+        "it (it is made anew, for this user only), or name a folder of your own with the "
+        "SensorFeed setting.";
+    if (S_ISLNK(st.st_mode)) throw SensorError(refused + "it is a symbolic link." + remedy);
+    if (!S_ISDIR(st.st_mode)) throw SensorError(refused + "it is not a folder." + remedy);
+    if (st.st_uid != ::geteuid()) {
+        throw SensorError(refused + "it belongs to another user (user id " +
+                          std::to_string(st.st_uid) + ")." + remedy);
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        throw SensorError(refused + "other users may write into it." + remedy);
+    }
+    // Made by an earlier version, readable by all: the presses are this user's alone.
+    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) {
+        throw SensorError("Cannot make the sensor feed folder " + folder.string() +
+                          " private: " + std::strerror(errno));
+    }
+}
+
+}  // namespace
+
 void ensureFeedFolder(const fs::path& folder) {
     if (folder.empty()) throw SensorError("The sensor feed folder is not set");
     std::error_code ec;
+    if (folder == defaultFeedFolder()) {
+        // Its own folder in a folder others share (the temporary folder): owner-only.
+        const fs::path own = folder.parent_path();
+        fs::create_directories(own.parent_path(), ec);
+        ensureOwnFolder(own);
+        ensureOwnFolder(folder);
+        return;
+    }
     fs::create_directories(folder, ec);
     if (ec || !fs::is_directory(folder)) {
         throw SensorError("Cannot create the sensor feed folder " + folder.string() + ": " +

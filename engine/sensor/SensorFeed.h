@@ -18,7 +18,11 @@ namespace lumo::engine {
 // $XDG_RUNTIME_DIR/lumo-sensor/feed, or <temp folder>/lumo-sensor-<user id>/feed without it.
 std::filesystem::path defaultFeedFolder();
 
-// Creates the folder (and its parents) when missing; throws SensorError when it cannot.
+// Creates the folder (and its parents) when missing; throws SensorError when it cannot. The
+// default folder and the folder above it (lumo-sensor...) are made for this user alone (0700)
+// and refused, with the reason, when either is a symbolic link, belongs to another user or
+// may be written by others; one that others may only read is made owner-only. A folder
+// named by the settings is taken as it is.
 void ensureFeedFolder(const std::filesystem::path& folder);
 
 // The resolution written in a feed file's name, 0 when the name carries none.

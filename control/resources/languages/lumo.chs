@@ -34,6 +34,7 @@ sProductName1=Lumo 指纹
 sProductName2=管理系统 (LUMO)
 sModule=登记模块
 sEnrollMessage=每个手指需按压 4 次完成登记
+sSensorFault=指纹仪已停止工作。
 
 [LumoMain]
 LumoMain.Caption=LUMO 3.0.0

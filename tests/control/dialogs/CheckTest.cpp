@@ -238,6 +238,43 @@ TEST_F(CheckTest, PoorPressAndImageHints) {
               (std::vector<Sound>{{"Acquired.wav", false}, {"WaitFor.wav", false}}));
 }
 
+TEST_F(CheckTest, AScannerFaultShowsWhyAndClosesWithCancel) {
+    // In either mode, with the close timer running and after a capture that did not match.
+    for (bool verifyMode : {true, false}) {
+        SCOPED_TRACE(verifyMode);
+        test::RecordingPresenter b;
+        TFMCheck d(nullptr, b);
+        dialog.reset();
+        d.setEngine(&engine, &engine);
+        d.PrepareEngine();
+        d.TriesLeft = 3;
+        d.RegTemplate = "REG";
+        d.VerifyMode = verifyMode;
+        d.ConnectEvents();
+        d.TimerCloseWindow()->setInterval(60000);
+        d.TimerCloseWindow()->start();
+        engine.setAnswer("MatchTemplateStrings", false);
+        whileShown([&] {
+            if (verifyMode) {
+                engine.willReturn("LastTemplateAsText", std::string("V1"));
+                engine.fireCapture(true, {});
+            }
+            engine.fireSensorFault("The scanner failed 3 times in a row.");
+            engine.fireCapture(true, {});  // reaches nobody
+        });
+        EXPECT_EQ(d.exec(), QDialog::Rejected);
+        ASSERT_EQ(b.boxes().size(), 1u);
+        EXPECT_EQ(b.boxes()[0].text,
+                  text(MsgKey::sSensorFault) + " The scanner failed 3 times in a row.");
+        EXPECT_EQ(b.boxes()[0].icon, control::MessageIcon::Error);
+        EXPECT_EQ(d.fcLblHint()->text().toStdString(), text(MsgKey::sSensorFault));
+        EXPECT_EQ(d.VerTemplate, verifyMode ? "V1" : "");
+        EXPECT_FALSE(d.TimerCloseWindow()->isActive());
+        EXPECT_FALSE(engine.OnSensorFault);
+        EXPECT_FALSE(engine.OnCapture);
+    }
+}
+
 TEST_F(CheckTest, DestroyingTheDialogDisconnectsIt) {
     dialog->ConnectEvents();
     EXPECT_TRUE(engine.OnCapture);
@@ -246,6 +283,7 @@ TEST_F(CheckTest, DestroyingTheDialogDisconnectsIt) {
     EXPECT_FALSE(engine.OnCapture);
     EXPECT_FALSE(engine.OnImageReceived);
     EXPECT_FALSE(engine.OnFeatureInfo);
+    EXPECT_FALSE(engine.OnSensorFault);
 }
 
 TEST_F(CheckTest, AnEngineErrorInAHandlerIsShownAndTheDialogStays) {

@@ -459,6 +459,46 @@ TEST_F(RegisterTest, AutoRegisterClosesAfterTheFirstResult) {
     }
 }
 
+TEST_F(RegisterTest, AScannerFaultShowsWhyAndClosesWithoutATemplate) {
+    // Finger 2 enrolled, finger 7 half way when the scanner goes: the box says why, and the
+    // dialog closes as a failed capture, also under auto register.
+    for (bool autoRegister : {false, true}) {
+        SCOPED_TRACE(autoRegister);
+        test::RecordingPresenter b;
+        TFMRegister d(nullptr, b);
+        dialog.reset();
+        d.setEngine(&engine, &engine);
+        engine.active = true;
+        d.PrepareEngine();
+        d.ShowFingerFlags("0000000000");
+        engine.isRegister = true;
+        if (autoRegister) d.CloseAfterFirstResult();
+        whileShown([&] {
+            if (!autoRegister) {
+                clickFinger(d.ImgFinger(), HandMap::seed(2));
+                engine.willReturn("LastTemplateAsText", std::string("T2"));
+                engine.fireEnroll(true, {});
+            }
+            clickFinger(d.ImgFinger(), HandMap::seed(7));
+            engine.enrollIndex = 4;
+            engine.fireFeatureInfo(0);
+            engine.fireSensorFault("The scanner was unplugged.");
+            // Nothing the engine raises afterwards reaches the closed dialog.
+            engine.fireEnroll(true, {});
+        });
+        EXPECT_EQ(d.exec(), QDialog::Rejected);
+        ASSERT_EQ(b.boxes().size(), 1u);
+        EXPECT_EQ(b.boxes()[0].text, text(MsgKey::sSensorFault) + " The scanner was unplugged.");
+        EXPECT_EQ(b.boxes()[0].icon, control::MessageIcon::Error);
+        EXPECT_EQ(b.boxes()[0].buttons, control::MessageButtons::Ok);
+        EXPECT_EQ(d.fcLblHint()->text().toStdString(), text(MsgKey::sSensorFault));
+        EXPECT_TRUE(d.TemplateText().empty());
+        EXPECT_EQ(d.FingerFlags(), autoRegister ? "0000000000" : "0100000000");
+        EXPECT_FALSE(engine.OnSensorFault);
+        EXPECT_FALSE(engine.OnEnroll);
+    }
+}
+
 TEST_F(RegisterTest, AnEngineErrorInAHandlerIsShownAndTheDialogStays) {
     prepare();
     click(1);

@@ -28,15 +28,18 @@ protected:
 };
 
 TEST(MessageTable, KeysAndDefaults) {
-    EXPECT_EQ(allMsgKeys().size(), 28u);
+    // The 28 keys of the table, then the scanner fault's.
+    EXPECT_EQ(allMsgKeys().size(), 29u);
     std::set<std::string_view> names;
     for (MsgKey key : allMsgKeys()) {
         names.insert(msgKeyName(key));
         EXPECT_EQ(msgKeyFromName(msgKeyName(key)), key);
     }
-    EXPECT_EQ(names.size(), 28u);
+    EXPECT_EQ(names.size(), 29u);
     EXPECT_EQ(msgKeyName(MsgKey::sSelectFingerToRegister), "sSelectFingerToRegister");
     EXPECT_EQ(msgKeyName(MsgKey::sEnrollMessage), "sEnrollMessage");
+    EXPECT_EQ(msgKeyName(MsgKey::sSensorFault), "sSensorFault");
+    EXPECT_EQ(msgDefault(MsgKey::sSensorFault), "The fingerprint sensor stopped working.");
     EXPECT_EQ(msgKeyFromName("SBTNOK"), MsgKey::sBtnOK);
     EXPECT_EQ(msgKeyFromName("sBtnOKay"), std::nullopt);
 

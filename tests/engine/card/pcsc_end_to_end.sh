@@ -152,6 +152,11 @@ for after in 1 $((commands / 2)) $((commands - 1)); do
   lay_card torn.mfd --remove-after "$after"
   out=$(lumo "call Set6FPCardKey 0 0 0 0 0 0" "call WriteTemplateToCard $reg 17 false true")
   check "card taken away after $after commands" $'true\n1' "$out"
+  # Standard error says what happened, not the text of the last command that went well.
+  if ! grep -q 'the card was taken off the reader' "$work/err" || grep -q 'successful' "$work/err"; then
+    echo "FAIL: card taken away after $after commands: the reason told: $(cat "$work/err")"
+    failures=$((failures + 1))
+  fi
   # Cut off before its last command, the write cannot have reached the whole card (the last
   # command may be the read-back of a complete card: failed all the same, it was not proved).
   if ((after < commands - 1)) && cmp -s torn.mfd expected-filled.mfd; then

@@ -227,6 +227,29 @@ TEST_F(PressFlow, APressDuringAHandlerWaitsForTheFirstToFinish) {
     EXPECT_TRUE(engine.AddImageFromFile(print("102_1"), 0));  // the engine is not stuck
 }
 
+TEST_F(PressFlow, AStormOfRetriesDoesNotHoldBackThePressAfterIt) {
+    SensorPress retry;
+    retry.failedQuality = 5;
+    retry.error = "press again";
+    SensorPress good;
+    good.image = loadImage(print("103_1"));
+    bool nested = true;
+    engine.OnFeatureInfo = [&](int quality) {
+        events.lines.push_back("feature " + std::to_string(quality));
+        if (!nested) return;
+        nested = false;
+        // While this handler pauses (a hint shown for a while), the scanner asks again and
+        // again, then takes a press, then asks three more times.
+        for (int i = 0; i < 100; ++i) engine.handlePress(retry);
+        engine.handlePress(good);
+        for (int i = 0; i < 3; ++i) engine.handlePress(retry);
+    };
+    press("102_1");
+    EXPECT_EQ(events.lines,
+              (std::vector<std::string>{"image valid", "feature 0", "capture ok", "image valid",
+                                        "feature 0", "capture ok", "image invalid", "feature 5"}));
+}
+
 TEST_F(PressFlow, AddImageFromFileDeliversTheEventsBeforeItReturns) {
     engine.setEnrollCount(1);
     engine.StartEnrollment();
@@ -281,6 +304,41 @@ TEST_F(PressFlow, StopEngineEndsEnrollmentAndPresses) {
     EXPECT_FALSE(engine.IsRegister());
     EXPECT_EQ(engine.virtualSensor(), nullptr);
     EXPECT_EQ(engine.SensorSN(), "");
+}
+
+TEST_F(PressFlow, AScannerFaultStopsTheEngineAndIsItsOwnEvent) {
+    engine.setEnrollCount(4);
+    sensor();
+    press("103_1");
+    const std::string capture = engine.LastTemplateAsText();
+    engine.StartEnrollment();
+    press("103_2");
+    // The fault comes while a handler runs; a press that came after it is dropped with it.
+    SensorPress fault;
+    fault.fault = true;
+    fault.error = "The scanner was unplugged.";
+    bool nested = true;
+    engine.OnImageReceived = [&](bool) {
+        if (!nested) return;
+        nested = false;
+        engine.handlePress(fault);
+        SensorPress later;
+        later.image = loadImage(print("103_3"));
+        engine.handlePress(later);
+    };
+    events.lines.clear();
+    press("103_4");
+    EXPECT_EQ(events.lines,
+              (std::vector<std::string>{"feature 0 index 3", "fault The scanner was unplugged."}));
+    EXPECT_FALSE(engine.Active());
+    EXPECT_FALSE(engine.IsRegister());
+    EXPECT_EQ(engine.SensorSN(), "");
+    EXPECT_EQ(engine.LastTemplateAsText(), capture);
+    // Started again, the engine takes presses as before.
+    engine.OnImageReceived = nullptr;
+    events.lines.clear();
+    press("105_1");
+    EXPECT_EQ(events.lines, (std::vector<std::string>{"feature 0", "capture ok"}));
 }
 
 TEST_F(PressFlow, SignalsKeepTheirStateOnTheVirtualSensor) {

@@ -62,6 +62,9 @@ struct EventLog {
             lastCaptureTemplate = t;
             textDuringCapture = engine.LastTemplateAsText();
         };
+        engine.OnSensorFault = [this, &engine](const std::string& message) {
+            lines.push_back("fault " + message + (engine.Active() ? " (active)" : ""));
+        };
     }
 };
 

@@ -1,7 +1,8 @@
 // The libfprint sensor on libfprint's real code path, through its virtual image driver: the test
 // plays the scanner on the driver's socket (two native int32 values, width and height, then the
 // grey pixels; a negative width is a command: -1 retry, -2 error, -5 unplug). Presses, retry
-// outcomes, device errors, closing in the middle of a capture and opening again, no scanner.
+// outcomes and storms of them, device errors, an unplugged scanner found again, closing in the
+// middle of a capture and opening again, no scanner.
 //
 // An image or command that reaches the driver between two captures is dropped by libfprint, so
 // the test sends until the sensor hands over a press.
@@ -140,25 +141,88 @@ TEST_F(LibfprintCapture, RetryOutcomesArePoorPressesWithAHint) {
     EXPECT_TRUE(press->image.has_value()) << press->error;
 }
 
-TEST_F(LibfprintCapture, DeviceErrorsAreClearAndAnUnpluggedScannerStops) {
+TEST_F(LibfprintCapture, ADeviceErrorIsRetriedAndThreeInARowStopTheScanner) {
     openSensor(sensor);
-    // A protocol error (FP_DEVICE_ERROR_PROTO): reported, and the scanner goes on.
-    auto press = pressBy(-2, 5);
-    ASSERT_TRUE(press.has_value());
-    EXPECT_FALSE(press->image.has_value());
-    EXPECT_NE(press->error.find("reported an error"), std::string::npos) << press->error;
-    EXPECT_TRUE(press->fault);
-    press = pressImage(print("104_1.png"));
+    // A protocol error (FP_DEVICE_ERROR_PROTO): no press, the capture pauses and starts again.
+    bool paused = false;
+    for (int attempt = 0; attempt < 20 && !paused; ++attempt) {
+        std::atomic<bool> done{false};
+        std::thread sender([&] {
+            lumo::test::sendToVirtualScanner(socketPath, -2, 5);
+            done = true;
+        });
+        for (int i = 0; (i < 40 || !done) && !paused; ++i) {
+            runEventLoop(25);
+            paused = !sensor.capturing();
+        }
+        while (!done) runEventLoop(20);
+        sender.join();
+    }
+    ASSERT_TRUE(paused) << "the error never reached the capture";
+    QElapsedTimer clock;
+    clock.start();
+    while (!sensor.capturing() && clock.elapsed() < 30000) runEventLoop(25);
+    EXPECT_TRUE(sensor.capturing());
+    EXPECT_TRUE(presses.empty());
+    auto press = pressImage(print("104_1.png"));
     ASSERT_TRUE(press.has_value());
     EXPECT_TRUE(press->image.has_value()) << press->error;
 
-    // Unplugged: the message says so, and no capture follows.
-    press = pressBy(-5, 0);
+    // Errors again and again: the third in a row stops the scanner, with a fault that says so.
+    press = pressBy(-2, 5);
     ASSERT_TRUE(press.has_value());
+    EXPECT_TRUE(press->fault);
+    EXPECT_FALSE(press->image.has_value());
+    EXPECT_NE(press->error.find("3 times in a row"), std::string::npos) << press->error;
+    EXPECT_NE(press->error.find("plug it in again"), std::string::npos) << press->error;
+    runEventLoop(1500);
+    EXPECT_FALSE(sensor.capturing());
+    EXPECT_EQ(presses.size(), 1u);
+}
+
+TEST_F(LibfprintCapture, AnUnpluggedScannerStopsAndIsFoundWhenOpenedAgain) {
+    openSensor(sensor);
+    const auto press = pressBy(-5, 0);
+    ASSERT_TRUE(press.has_value());
+    EXPECT_TRUE(press->fault);
     EXPECT_FALSE(press->image.has_value());
     EXPECT_NE(press->error.find("unplugged"), std::string::npos) << press->error;
-    EXPECT_TRUE(press->fault);
     EXPECT_FALSE(sensor.capturing());
+
+    // Plugged in again: closed and opened, the sensor looks for its scanner afresh.
+    sensor.close();
+    openSensor(sensor);
+    const auto again = pressImage(print("106_1.png"));
+    ASSERT_TRUE(again.has_value());
+    EXPECT_TRUE(again->image.has_value()) << again->error;
+}
+
+TEST_F(LibfprintCapture, AStormOfRetriesLeavesTheCaptureAlive) {
+    openSensor(sensor);
+    const std::vector<lumo::test::VirtualScannerMessage> storm(100, {-1, 0, {}});
+    for (int gapMs : {0, 20, 100}) {
+        SCOPED_TRACE(gapMs);
+        presses.clear();
+        std::atomic<bool> done{false};
+        std::thread sender([&] {
+            EXPECT_TRUE(lumo::test::sendToVirtualScanner(socketPath, storm, gapMs));
+            done = true;
+        });
+        while (!done) runEventLoop(20);
+        sender.join();
+        // Whatever of the storm came through came as retries; then a press is a press.
+        for (const SensorPress& p : presses) {
+            EXPECT_FALSE(p.fault) << p.error;
+            EXPECT_FALSE(p.image.has_value());
+        }
+        const GrayImage sent = print("107_1.png");
+        std::optional<SensorPress> press;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000 && !(press && press->image)) press = pressImage(sent);
+        ASSERT_TRUE(press && press->image) << "no capture after the storm";
+        EXPECT_EQ(press->image->pixels, sent.pixels);
+    }
 }
 
 TEST_F(LibfprintCapture, ClosingInTheMiddleOfACaptureLetsTheNextOpenWork) {

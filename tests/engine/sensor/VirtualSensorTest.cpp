@@ -1,6 +1,8 @@
 // The virtual sensor and its feed folder: names and resolutions, atomic drops, the order in
 // which files are taken, files still being written, undecodable files, signals.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,6 +11,11 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/image/ImageLoader.h"
 #include "engine/sensor/SensorFeed.h"
@@ -67,6 +74,125 @@ TEST(SensorFeed, DefaultFolderFollowsTheRuntimeFolder) {
     EXPECT_EQ(defaultFeedFolder().filename(), "feed");
     EXPECT_EQ(defaultFeedFolder().parent_path().filename().string().rfind("lumo-sensor-", 0), 0u);
     if (saved) ::setenv("XDG_RUNTIME_DIR", before.c_str(), 1);
+}
+
+// The default feed folder without a runtime folder, in a temporary folder of the test's own
+// (TMPDIR) that stands for the shared one.
+class DefaultFeed : public ::testing::Test {
+protected:
+    void SetUp() override {
+        lumo::test::ensureGuiApplication();
+        for (const char* name : {"XDG_RUNTIME_DIR", "TMPDIR"}) {
+            if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+        }
+        ::unsetenv("XDG_RUNTIME_DIR");
+        ::setenv("TMPDIR", temp.path().toLocal8Bit().constData(), 1);
+        feed = defaultFeedFolder();
+        ASSERT_EQ(feed.parent_path().parent_path(), dir());
+    }
+    void TearDown() override {
+        ::unsetenv("TMPDIR");
+        for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
+    }
+    fs::path dir() const { return temp.path().toStdString(); }
+    static unsigned mode(const fs::path& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    }
+    // The SensorError of making the default folder, empty when it was made.
+    std::string refusal() {
+        try {
+            ensureFeedFolder(feed);
+        } catch (const SensorError& e) {
+            return e.what();
+        }
+        return {};
+    }
+
+    QTemporaryDir temp;
+    std::vector<std::pair<std::string, std::string>> saved;
+    fs::path feed;
+};
+
+TEST_F(DefaultFeed, IsMadeForTheUserAlone) {
+    EXPECT_EQ(refusal(), "");
+    EXPECT_EQ(mode(feed.parent_path()), 0700u);
+    EXPECT_EQ(mode(feed), 0700u);
+    // One an earlier version made readable by all is made owner-only.
+    ASSERT_EQ(::chmod(feed.parent_path().c_str(), 0755), 0);
+    EXPECT_EQ(refusal(), "");
+    EXPECT_EQ(mode(feed.parent_path()), 0700u);
+    // The virtual sensor opens on it.
+    VirtualSensor sensor{VirtualSensor::Options{}};
+    EXPECT_EQ(sensor.feedFolder(), feed);
+    EXPECT_EQ(sensor.open(), 0);
+    sensor.close();
+}
+
+TEST_F(DefaultFeed, AFolderAnotherUserCouldHaveMadeIsRefused) {
+    const fs::path own = feed.parent_path();
+    const fs::path elsewhere = dir() / "elsewhere";
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* reason;
+    } cases[] = {
+        {"a link", [&] { fs::create_directory_symlink(elsewhere, own); }, "symbolic link"},
+        {"the feed a link",
+         [&] {
+             fs::create_directory(own);
+             fs::create_directory_symlink(elsewhere, own / "feed");
+         },
+         "symbolic link"},
+        {"world-writable",
+         [&] {
+             fs::create_directory(own);
+             fs::permissions(own, fs::perms::all);
+         },
+         "other users may write"},
+        {"group-writable",
+         [&] {
+             fs::create_directory(own);
+             fs::permissions(own, fs::perms::owner_all | fs::perms::group_all);
+         },
+         "other users may write"},
+        {"a file", [&] { std::ofstream(own) << "x"; }, "not a folder"},
+        {"another owner",
+         [&] {
+             fs::create_directory(own);
+             // The tests run as root in CI: the folder is given to nobody.
+             if (::chown(own.c_str(), 65534, 65534) != 0) fs::remove(own);
+         },
+         "another user (user id 65534)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(own);
+        fs::remove_all(elsewhere);
+        fs::create_directory(elsewhere);
+        c.make();
+        if (!fs::exists(fs::symlink_status(own))) {
+            std::cout << "(" << c.what << ": not run, only root can give a folder away)\n";
+            continue;
+        }
+        const std::string message = refusal();
+        EXPECT_NE(message.find("is refused"), std::string::npos) << message;
+        EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+        // Nothing was made through the link.
+        EXPECT_FALSE(fs::exists(elsewhere / "feed"));
+        EXPECT_TRUE(fs::is_empty(elsewhere));
+        // The virtual sensor does not open on it, and says why.
+        VirtualSensor sensor{VirtualSensor::Options{}};
+        try {
+            sensor.open();
+            ADD_FAILURE() << "opened";
+        } catch (const SensorError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
+        EXPECT_FALSE(sensor.isOpen());
+    }
+    fs::remove_all(own);
 }
 
 TEST_F(Sensor, DropsAreAtomicAndInOrder) {

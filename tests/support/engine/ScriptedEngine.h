@@ -16,9 +16,9 @@
 // Errors: willThrow(op, message) makes the next call of op throw EngineError(message) after
 // it has been recorded; alwaysThrow() makes every call throw until clearThrow().
 //
-// Events: fireImageReceived(), fireFeatureInfo(), fireEnroll() and fireCapture() raise the
-// events on demand; onCall runs after every recorded call (before any scripted error), so a
-// test can raise events from inside an operation.
+// Events: fireImageReceived(), fireFeatureInfo(), fireEnroll(), fireCapture() and
+// fireSensorFault() raise the events on demand; onCall runs after every recorded call (before any
+// scripted error), so a test can raise events from inside an operation.
 #pragma once
 
 #include <deque>
@@ -59,6 +59,7 @@ public:
     using IFPCapture::fireEnroll;
     using IFPCapture::fireFeatureInfo;
     using IFPCapture::fireImageReceived;
+    using IFPCapture::fireSensorFault;
 
     // Property state.
     int enrollCount = 3;

@@ -44,3 +44,34 @@ while running():
 PY
 }
 
+# scanner_command PID FIRST SECOND [COUNT [GAP_MS]]: sends a command COUNT times (default once)
+# over one connection, GAP_MS apart, as soon as the driver's socket answers, while process PID
+# runs. FIRST is negative: -1 retry (SECOND the retry code), -2 error (SECOND the error code),
+# -5 unplug. Fails when PID ended before the command was sent.
+scanner_command() {
+  python3 - "$FP_VIRTUAL_IMAGE" "$@" <<'PY'
+import os, socket, struct, sys, time
+path, pid, first, second = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
+count = int(sys.argv[5]) if len(sys.argv) > 5 else 1
+gap = int(sys.argv[6]) / 1000 if len(sys.argv) > 6 else 0
+def running():
+    try:
+        os.kill(pid, 0)
+        return True
+    except OSError:
+        return False
+while running():
+    try:
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as s:
+            s.connect(path)
+            for i in range(count):
+                if i and gap:
+                    time.sleep(gap)
+                s.sendall(struct.pack("=ii", first, second))
+            time.sleep(0.2)
+        sys.exit(0)
+    except OSError:
+        time.sleep(0.05)
+sys.exit(1)
+PY
+}

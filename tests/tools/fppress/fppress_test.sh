@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# fppress on its own: usage errors, unreadable images, and atomic drops into the feed folder
-# named by the engine setting SensorFeed.
+# fppress on its own: usage errors, unreadable images, atomic drops into the feed folder
+# named by the engine setting SensorFeed, and the default feed folder, the user's alone.
 set -uo pipefail
 
 bin=${LUMO_BIN_DIR:?}
@@ -36,6 +36,22 @@ mapfile -t files < <(ls -A "$work/feed")
 [[ ${files[1]} == *-569dpi.png ]] || fail "resolution not in the name: ${files[1]}"
 cmp -s "$work/feed/${files[0]}" "$data/101_1.png" || fail "first press differs from its image"
 grep -q "${files[1]}" "$work/out" || fail "output does not name the dropped file: $(cat "$work/out")"
+
+# Without SensorFeed and without a runtime folder, the feed folder lies in the temporary
+# folder, made for this user alone; a link another user could have put there is refused.
+printf '[SOFTWARE\\FPEngine]\n' > "$LUMO_REGISTRY/HKEY_LOCAL_MACHINE.ini"
+mkdir -p "$work/tmp" "$work/elsewhere"
+own=$work/tmp/lumo-sensor-$(id -u)
+ln -s "$work/elsewhere" "$own"
+TMPDIR=$work/tmp XDG_RUNTIME_DIR='' "$bin/fppress" "$data/101_1.png" >/dev/null 2>"$work/err"
+[[ $? == 1 ]] || fail "a linked feed folder: status 1 expected"
+grep -q "is a symbolic link" "$work/err" || fail "a linked feed folder: message: $(cat "$work/err")"
+[[ -z $(ls -A "$work/elsewhere") ]] || fail "a press went through the link"
+rm "$own"
+TMPDIR=$work/tmp XDG_RUNTIME_DIR='' "$bin/fppress" "$data/101_1.png" >/dev/null 2>"$work/err" ||
+  fail "the default feed folder: $(cat "$work/err")"
+[[ $(stat -c %a "$own") == 700 && $(stat -c %a "$own/feed") == 700 ]] ||
+  fail "the default feed folder is not the user's alone: $(stat -c %a "$own" "$own/feed")"
 
 if ((failures > 0)); then exit 1; fi
 echo "fppress: all checks passed"
