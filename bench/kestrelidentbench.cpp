@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "app/DatabaseFile.h"
-#include "app/LumoHost.h"
-#include "app/TemplateIndex.h"
-#include "app/UserStore.h"
+#include "app/core/DatabaseFile.h"
+#include "app/core/LumoHost.h"
+#include "app/core/TemplateIndex.h"
+#include "app/core/UserStore.h"
 #include "control/core/VIZErevorMainImpl.h"
 #include "engine/runtime/FPEngine.h"
 #include "engine/synth/SyntheticFeatures.h"

@@ -9,8 +9,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "app/SkinnedMessageBox.h"
-#include "app/card/CardKeyRules.h"
+#include "app/core/CardKeyRules.h"
+#include "app/widgets/SkinnedMessageBox.h"
 
 namespace lumo::app {
 

@@ -11,7 +11,7 @@
 
 #include <QDialog>
 
-#include "app/Language.h"
+#include "app/core/Language.h"
 
 class QLabel;
 class QLineEdit;

@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/LumoHost.h"
-#include "app/SkinnedMessageBox.h"
-#include "app/card/CardKeyRules.h"
 #include "app/card/CardMessages.h"
+#include "app/core/CardKeyRules.h"
+#include "app/core/LumoHost.h"
+#include "app/widgets/SkinnedMessageBox.h"
 
 namespace lumo::app {
 

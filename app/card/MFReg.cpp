@@ -8,11 +8,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/LumoHost.h"
-#include "app/SkinnedMessageBox.h"
-#include "app/card/CardKeyRules.h"
 #include "app/card/CardMessages.h"
 #include "app/card/UserIdText.h"
+#include "app/core/CardKeyRules.h"
+#include "app/core/LumoHost.h"
+#include "app/widgets/SkinnedMessageBox.h"
 
 namespace lumo::app {
 

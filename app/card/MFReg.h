@@ -13,7 +13,7 @@
 
 #include <QDialog>
 
-#include "app/Language.h"
+#include "app/core/Language.h"
 
 class QCheckBox;
 class QLabel;

@@ -12,15 +12,15 @@
 #include <QTest>
 #include <cstdio>
 
-#include "app/ChangePwd.h"
-#include "app/KestrelSkin.h"
-#include "app/Language.h"
-#include "app/Login.h"
-#include "app/Main.h"
-#include "app/Setting.h"
+#include "app/core/Language.h"
+#include "app/forms/ChangePwd.h"
+#include "app/forms/Login.h"
+#include "app/forms/Main.h"
+#include "app/forms/Setting.h"
+#include "app/widgets/KestrelSkin.h"
 #include "platform/registry/Registry.h"
-#include "tests/app/HostDouble.h"
-#include "tests/app/ModalHelper.h"
+#include "tests/support/app/HostDouble.h"
+#include "tests/support/app/ModalHelper.h"
 
 using namespace lumo::app;
 

@@ -70,14 +70,14 @@ class CheckLayersTest(unittest.TestCase):
         cases = [
             ("platform", "engine/IFPEngine.h", "platform does not depend on engine"),
             ("engine", "control/base/MessagePresenter.h", "engine does not depend on control"),
-            ("control", "app/LumoHost.h", "control does not depend on app"),
+            ("control", "app/core/LumoHost.h", "control does not depend on app"),
             ("app", "tools/lumoctl/Statement.h", "app does not depend on tools"),
-            ("tools", "app/Main.h", "tools does not depend on app"),
+            ("tools", "app/forms/Main.h", "tools does not depend on app"),
             ("control/dialogs", "tests/support/control/RecordingPresenter.h", "does not include tests/"),
-            # Inside one folder: the dialogs lie below the control object that creates them,
-            # the card dialogs below the main window that holds them.
+            # Inside one layer: the dialogs lie below the control object that creates them, the
+            # card dialogs below the program that makes them.
             ("control/dialogs/Register.cpp", "control/core/VIZErevorMainImpl.h", "points against the link"),
-            ("app/card/Empty.cpp", "app/Main.h", "points against the link"),
+            ("app/card/Empty.cpp", "app/program/KestrelProgram.h", "points against the link"),
             ("control/base/FingerTemplateTables.cpp", "control/dialogs/Register.h", "points against the link"),
         ]
         for relpath, header, says in cases:
@@ -108,8 +108,8 @@ class CheckLayersTest(unittest.TestCase):
         # (target, added link, what the fault says)
         cases = [
             ("control_dialogs", "control_core", "cycle"),
-            ("app_card", "app_forms", "cycle"),
-            ("app_skin", "app_card", "cycle"),
+            ("app_card", "app_program", "cycle"),
+            ("app_widgets", "app_card", "cycle"),
             ("platform_ini", "engine_api", "platform does not depend on engine"),
             ("control_card", "app_core", "control does not depend on app"),
         ]
@@ -125,15 +125,15 @@ class CheckLayersTest(unittest.TestCase):
                 self.assertIn(says, output)
 
     def test_an_include_without_a_link_is_a_note_or_with_require_links_a_fault(self):
-        # The card dialogs include the skinned message box; drop their link to app_skin.
+        # The card dialogs include the skinned message box; drop their link to app_widgets.
         lines = []
         for line in self.graph_lines:
             fields = line.split("\t")
             if fields[0] == "app_card":
-                fields[2] = ";".join(l for l in fields[2].split(";") if l != "app_skin")
+                fields[2] = ";".join(l for l in fields[2].split(";") if l != "app_widgets")
             lines.append("\t".join(fields))
         graph = self.write_graph(lines)
-        note = "target app_card includes headers of app_skin without linking it"
+        note = "target app_card includes headers of app_widgets without linking it"
         code, output = run_check(self.base, graph)
         self.assertEqual(code, 0, output)
         self.assertIn("note: " + note, output)

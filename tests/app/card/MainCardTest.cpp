@@ -7,14 +7,14 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/Login.h"
-#include "app/Main.h"
 #include "app/card/CardKey.h"
 #include "app/card/Empty.h"
 #include "app/card/MFReg.h"
 #include "app/card/MFVer.h"
-#include "tests/app/FormsFixture.h"
-#include "tests/app/HostDouble.h"
+#include "app/forms/Login.h"
+#include "app/forms/Main.h"
+#include "tests/support/app/FormsFixture.h"
+#include "tests/support/app/HostDouble.h"
 
 using namespace lumo::app;
 

@@ -36,15 +36,15 @@
 #include <functional>
 #include <thread>
 
-#include "app/Login.h"
-#include "app/Lumo_TLB.h"
 #include "app/card/CardKey.h"
 #include "app/card/Empty.h"
 #include "app/card/MFReg.h"
 #include "app/card/MFVer.h"
+#include "app/forms/Login.h"
+#include "app/program/Lumo_TLB.h"
 #include "platform/com/Registration.h"
 #include "platform/registry/Registry.h"
-#include "tests/app/FormsFixture.h"
+#include "tests/support/app/FormsFixture.h"
 #include "tests/support/fprint/VirtualImageScanner.h"
 
 using namespace lumo::app;
