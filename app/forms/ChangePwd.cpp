@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/forms/Login.h"
+#include "app/core/LoginState.h"
 #include "app/widgets/KestrelSkin.h"
 #include "app/widgets/SkinnedMessageBox.h"
 
@@ -26,7 +26,7 @@ QLineEdit* passwordBox(QWidget* parent, const char* name) {
 
 }  // namespace
 
-TfrmChangePwd::TfrmChangePwd(TfrmLogin* owner) : QDialog(owner), m_owner(owner) {
+TfrmChangePwd::TfrmChangePwd(LoginState& login, QWidget* parent) : QDialog(parent), m_login(login) {
     setObjectName(QStringLiteral("frmChangePwd"));
     setWindowTitle(QStringLiteral("Change Password"));
     setModal(true);
@@ -100,8 +100,8 @@ void TfrmChangePwd::btnOKClick() {
     using Result = LoginState::ChangeResult;
     QWidget* parent =
         parentWidget() && parentWidget()->parentWidget() ? parentWidget()->parentWidget() : this;
-    const Result result = m_owner->loginState().changePassword(edtOldPwd->text(), edtNewPwd->text(),
-                                                               edtRePwd->text());
+    const Result result =
+        m_login.changePassword(edtOldPwd->text(), edtNewPwd->text(), edtRePwd->text());
     auto refuse = [&](const QString& text, QLineEdit* focus) {
         SkinnedMessageBox::error(parent, text);
         focus->setFocus();

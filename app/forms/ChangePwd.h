@@ -1,8 +1,9 @@
 // TfrmChangePwd: the change-password dialog, shown modally from the Setting menu.
 //
-// Owned by the login dialog, whose login state holds the accepted password. btnOK runs the
-// five checks in order (three blank fields, the old password, the retyped one) and stores the
-// new digest; the boxes keep their content between showings, as the form does.
+// Given the login state that holds the accepted password (the login dialog's, which owns this
+// dialog). btnOK runs the five checks in order (three blank fields, the old password, the
+// retyped one) and stores the new digest; the boxes keep their content between showings, as
+// the form does. Messages go to the main window (the owner's owner) when there is one.
 #pragma once
 
 #include <QDialog>
@@ -15,12 +16,12 @@ class QPushButton;
 
 namespace lumo::app {
 
-class TfrmLogin;
+class LoginState;
 
 class TfrmChangePwd final : public QDialog, public LanguageTarget {
     Q_OBJECT
 public:
-    explicit TfrmChangePwd(TfrmLogin* owner);
+    explicit TfrmChangePwd(LoginState& login, QWidget* parent = nullptr);
 
     void applyLanguage(const LanguageTable& table) override;
     void btnOKClick();
@@ -37,7 +38,7 @@ public:
     QPushButton* btnCancel;
 
 private:
-    TfrmLogin* m_owner;
+    LoginState& m_login;
 };
 
 }  // namespace lumo::app

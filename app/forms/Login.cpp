@@ -9,13 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/card/CardKey.h"
-#include "app/card/Empty.h"
-#include "app/card/MFReg.h"
-#include "app/card/MFVer.h"
-#include "app/forms/ChangePwd.h"
-#include "app/forms/Main.h"
-#include "app/forms/Setting.h"
+#include "app/core/LumoHost.h"
 #include "app/widgets/KestrelSkin.h"
 #include "app/widgets/SkinnedMessageBox.h"
 
@@ -26,7 +20,8 @@ constexpr int kBannerHeight = 178;
 constexpr int kPasswordLength = 10;
 }  // namespace
 
-TfrmLogin::TfrmLogin(TfrmMain* owner) : QDialog(owner), m_owner(owner) {
+TfrmLogin::TfrmLogin(const LoginNeeds& needs)
+    : QDialog(needs.mainWindow), m_needs(needs), m_languageTargets{this, needs.mainForm} {
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(applicationTitle());
     setModal(true);
@@ -96,30 +91,13 @@ void TfrmLogin::FormShow() {
     lblVersion->adjustSize();
     lblVersion->move(width() - lblVersion->width() - 30, 18);
     edtPassword->setFocus();
-    // Kestrel's other dialogs live from here until the program ends.
-    m_frmSetting = new TfrmSetting(this);
-    m_frmChangePwd = new TfrmChangePwd(this);
-    // The card dialogs work through the main window's control.
-    LumoHost* control = m_owner ? m_owner->LumoMain() : nullptr;
-    m_frmCardKey = new TfrmCardKey(this);
-    m_frmEmpty = new TfrmEmpty(control, this);
-    m_frmMFReg = new TfrmMFReg(control, this);
-    m_frmMFVer = new TfrmMFVer(control, this);
-    ReadDefaultLanguage(languageTargets(), controlLanguageSink());
-}
-
-LanguageTargets TfrmLogin::languageTargets() {
-    LanguageTargets targets{this, m_owner};
-    targets.push_back(m_frmSetting);
-    targets.push_back(m_frmChangePwd);
-    for (LanguageTarget* card :
-         std::initializer_list<LanguageTarget*>{m_frmCardKey, m_frmEmpty, m_frmMFReg, m_frmMFVer})
-        if (card) targets.push_back(card);
-    return targets;
-}
-
-ControlLanguageSink* TfrmLogin::controlLanguageSink() {
-    return m_owner ? m_owner->LumoMain() : nullptr;
+    // Kestrel's other dialogs live from here until the program ends; the card dialogs work
+    // through the main window's control.
+    m_needs.dialogs =
+        m_needs.forms.createDialogs(this, {m_needs.control, m_login, m_languageTargets});
+    const LanguageTargets& made = m_needs.dialogs.languageTargets;
+    m_languageTargets.insert(m_languageTargets.end(), made.begin(), made.end());
+    ReadDefaultLanguage(m_languageTargets, m_needs.control);
 }
 
 void TfrmLogin::applyLanguage(const LanguageTable& table) {
@@ -135,7 +113,7 @@ void TfrmLogin::btnOkClick() {
             return;
         case LoginState::LoginResult::Empty:
         case LoginState::LoginResult::Wrong:
-            SkinnedMessageBox::error(m_owner, LANG(38));
+            SkinnedMessageBox::error(parentWidget(), LANG(38));
             edtPassword->setFocus();
             return;
     }

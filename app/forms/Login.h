@@ -1,16 +1,20 @@
 // TfrmLogin: the login dialog shown while the main window is being created.
 //
-// When shown it creates Kestrel's other dialogs once (language selection, change password,
-// card key, card emptying, card enrollment, card verification), and chooses, loads and applies the
-// language file. It refuses to close until a password is accepted; Cancel ends the program (the
-// main window then reports loginCancelled()). It owns the login state (the accepted password),
-// which the change-password dialog reads and updates. Messages go through the skinned box.
+// The main window creates it (through FormFactory::createLogin) and owns it. When first shown
+// it creates Kestrel's other dialogs once through the factory (language selection, change
+// password, card key, card emptying, card enrollment, card verification), owns them and puts
+// them into the main window's KestrelDialogs; then it chooses, loads and applies the language
+// file to every form. It refuses to close until a password is accepted (exec() then returns
+// Accepted); Cancel ends the program (exec() returns Rejected). It owns the login state (the
+// accepted password), which the change-password dialog is given. Messages go through the
+// skinned box.
 #pragma once
 
 #include <QDialog>
 
 #include "app/core/Language.h"
 #include "app/core/LoginState.h"
+#include "app/forms/FormFactory.h"
 
 class QLabel;
 class QLineEdit;
@@ -18,32 +22,18 @@ class QPushButton;
 
 namespace lumo::app {
 
-class TfrmMain;
-class TfrmSetting;
-class TfrmChangePwd;
-class TfrmCardKey;
-class TfrmEmpty;
-class TfrmMFReg;
-class TfrmMFVer;
-
 class TfrmLogin final : public QDialog, public LanguageTarget {
     Q_OBJECT
 public:
-    explicit TfrmLogin(TfrmMain* owner);
+    explicit TfrmLogin(const LoginNeeds& needs);
 
     LoginState& loginState() { return m_login; }
     bool isLoginAccepted() const { return m_login.isAccepted(); }
     bool isCancelled() const { return m_cancelled; }
 
-    TfrmSetting* frmSetting() const { return m_frmSetting; }
-    TfrmChangePwd* frmChangePwd() const { return m_frmChangePwd; }
-    TfrmCardKey* frmCardKey() const { return m_frmCardKey; }
-    TfrmEmpty* frmEmpty() const { return m_frmEmpty; }
-    TfrmMFReg* frmMFReg() const { return m_frmMFReg; }
-    TfrmMFVer* frmMFVer() const { return m_frmMFVer; }
-    // Every Kestrel form in the order the language is applied to them.
-    LanguageTargets languageTargets();
-    ControlLanguageSink* controlLanguageSink();
+    // Every Kestrel form in the order the language is applied to them: this dialog, the main
+    // window, then the dialogs it created (once it has been shown).
+    const LanguageTargets& languageTargets() const { return m_languageTargets; }
 
     void applyLanguage(const LanguageTable& table) override;
 
@@ -66,16 +56,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    TfrmMain* m_owner;
+    LoginNeeds m_needs;
     LoginState m_login;
+    LanguageTargets m_languageTargets;
     bool m_cancelled = false;
     bool m_shown = false;
-    TfrmSetting* m_frmSetting = nullptr;
-    TfrmChangePwd* m_frmChangePwd = nullptr;
-    TfrmCardKey* m_frmCardKey = nullptr;
-    TfrmEmpty* m_frmEmpty = nullptr;
-    TfrmMFReg* m_frmMFReg = nullptr;
-    TfrmMFVer* m_frmMFVer = nullptr;
 };
 
 }  // namespace lumo::app

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -21,18 +22,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/card/CardKey.h"
-#include "app/card/Empty.h"
-#include "app/card/MFReg.h"
-#include "app/card/MFVer.h"
 #include "app/core/DatabaseError.h"
 #include "app/core/IncrementalLookup.h"
 #include "app/core/SearchStatements.h"
 #include "app/core/TextRules.h"
 #include "app/core/UserGridModel.h"
-#include "app/forms/ChangePwd.h"
-#include "app/forms/Login.h"
-#include "app/forms/Setting.h"
 #include "app/widgets/DBDateEdit.h"
 #include "app/widgets/KestrelSkin.h"
 #include "app/widgets/PhotoView.h"
@@ -81,7 +75,7 @@ QPlainTextEdit* memoBox(QWidget* parent, const char* name) {
 
 }  // namespace
 
-TfrmMain::TfrmMain(const ControlFactory& createControl, QWidget* parent)
+TfrmMain::TfrmMain(const ControlFactory& createControl, FormFactory& forms, QWidget* parent)
     : QMainWindow(parent), m_dateMask(DateMask::forLocale(QLocale::system())) {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QString::fromLatin1(kProductName));
@@ -122,8 +116,9 @@ TfrmMain::TfrmMain(const ControlFactory& createControl, QWidget* parent)
     m_LumoMain = createControl ? createControl() : nullptr;
 
     setWindowTitle(windowTitle() + QLatin1Char(' ') + QString::fromLatin1(kVersionText));
-    m_frmLogin = new TfrmLogin(this);
-    m_frmLogin->exec();
+    m_frmLogin = forms.createLogin({this, this, m_LumoMain.get(), m_dialogs, forms});
+    // The dialog lets go only with an accepted password or by Cancel.
+    m_loginCancelled = m_frmLogin->exec() != QDialog::Accepted;
 }
 
 TfrmMain::~TfrmMain() {
@@ -131,8 +126,6 @@ TfrmMain::~TfrmMain() {
     delete dbUser;
     dbUser = nullptr;
 }
-
-bool TfrmMain::loginCancelled() const { return m_frmLogin && m_frmLogin->isCancelled(); }
 
 void TfrmMain::buildToolbar() {
     tbMain = new QToolBar(this);
@@ -633,29 +626,21 @@ void TfrmMain::tBtnVerifyClick() {
     if (!found) SkinnedMessageBox::error(this, LANG(34));
 }
 
-void TfrmMain::tbtnPassword1Click() {
-    if (m_frmLogin && m_frmLogin->frmChangePwd()) m_frmLogin->frmChangePwd()->exec();
+void TfrmMain::showDialog(QDialog* dialog) {
+    if (dialog) dialog->exec();
 }
 
-void TfrmMain::tbtnLanguage1Click() {
-    if (m_frmLogin && m_frmLogin->frmSetting()) m_frmLogin->frmSetting()->exec();
-}
+void TfrmMain::tbtnPassword1Click() { showDialog(m_dialogs.changePassword); }
 
-void TfrmMain::tbtnEnrollFPClick() {
-    if (m_frmLogin && m_frmLogin->frmMFReg()) m_frmLogin->frmMFReg()->exec();
-}
+void TfrmMain::tbtnLanguage1Click() { showDialog(m_dialogs.languageSelection); }
 
-void TfrmMain::tbtnVerifyFPClick() {
-    if (m_frmLogin && m_frmLogin->frmMFVer()) m_frmLogin->frmMFVer()->exec();
-}
+void TfrmMain::tbtnEnrollFPClick() { showDialog(m_dialogs.cardEnroll); }
 
-void TfrmMain::tbtnEmptyFPClick() {
-    if (m_frmLogin && m_frmLogin->frmEmpty()) m_frmLogin->frmEmpty()->exec();
-}
+void TfrmMain::tbtnVerifyFPClick() { showDialog(m_dialogs.cardVerify); }
 
-void TfrmMain::tbtnMFCardKeyClick() {
-    if (m_frmLogin && m_frmLogin->frmCardKey()) m_frmLogin->frmCardKey()->exec();
-}
+void TfrmMain::tbtnEmptyFPClick() { showDialog(m_dialogs.cardEmpty); }
+
+void TfrmMain::tbtnMFCardKeyClick() { showDialog(m_dialogs.cardKey); }
 
 void TfrmMain::btnLoadClick() {
     if (!isEditing()) return;

@@ -2,17 +2,19 @@
 // current person with photo and count, the search bar with incremental lookup, the person
 // grid, and the hidden fingerprint control.
 //
-//     TfrmMain main([] { return std::make_unique<TLumoMain>(); });   // runs the login
+//     KestrelForms forms;                                            // app/program
+//     TfrmMain main([] { return std::make_unique<TLumoMain>(); }, forms);   // runs the login
 //     if (main.loginCancelled()) return 0;
-//     main.show();                                                  // opens the database
+//     main.show();                                                   // opens the database
 //     if (main.terminated()) return 1;
 //
 // Creating the window creates the control first (an unregistered control throws
-// LumoHostError, which ends the program), then shows the login dialog modally. The first
-// showing opens "LUMO.mdb" in the program folder; failure shows LANG_33 with the database's
-// message and terminated() becomes true. Handlers keep their form names; every message goes
-// through SkinnedMessageBox; errors no handler expects are shown as unhandled errors and end
-// the action. GUI thread only.
+// LumoHostError, which ends the program), then the login dialog through the form factory, and
+// shows it modally; the login dialog, when shown, makes the other dialogs, which the menus
+// show from dialogs(). The first showing opens "LUMO.mdb" in the program folder; failure shows
+// LANG_33 with the database's message and terminated() becomes true. Handlers keep their form
+// names; every message goes through SkinnedMessageBox; errors no handler expects are shown as
+// unhandled errors and end the action. GUI thread only.
 #pragma once
 
 #include <QMainWindow>
@@ -24,8 +26,10 @@
 #include "app/core/LumoHost.h"
 #include "app/core/TemplateIndex.h"
 #include "app/core/UserStore.h"
+#include "app/forms/FormFactory.h"
 
 class QComboBox;
+class QDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -39,7 +43,6 @@ class QAction;
 namespace lumo::app {
 
 class DBDateEdit;
-class TfrmLogin;
 class UserGridModel;
 class UserGridView;
 
@@ -54,14 +57,18 @@ public:
     // Shows the open-picture dialog: (parent, initial folder, Qt filter) -> chosen path or "".
     using PictureChooser = std::function<QString(QWidget*, const QString&, const QString&)>;
 
-    explicit TfrmMain(const ControlFactory& createControl, QWidget* parent = nullptr);
+    // forms makes the login dialog and, through it, the other dialogs, all while the window is
+    // being created.
+    TfrmMain(const ControlFactory& createControl, FormFactory& forms, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     LumoHost* LumoMain() const { return m_LumoMain.get(); }
-    TfrmLogin* frmLogin() const { return m_frmLogin; }
+    QDialog* frmLogin() const { return m_frmLogin; }
+    // The dialogs the login dialog made when it was shown.
+    const KestrelDialogs& dialogs() const { return m_dialogs; }
     UserStore& store() { return m_store; }
     Dataset& qryUser() { return m_store.qryUser(); }
-    bool loginCancelled() const;
+    bool loginCancelled() const { return m_loginCancelled; }
     bool terminated() const { return m_terminated; }
     void setPictureChooser(PictureChooser chooser) { m_chooser = std::move(chooser); }
 
@@ -163,6 +170,7 @@ private:
     void loadDetail();
     void showPhoto(const QString& path, bool reportErrors);
     void endProgram();
+    void showDialog(QDialog* dialog);
     bool isEditing() const;
 
     std::unique_ptr<LumoHost> m_LumoMain;
@@ -172,7 +180,9 @@ private:
     UserStore m_store;
     DateMask m_dateMask;
     std::unique_ptr<UserGridModel> m_gridModel;
-    TfrmLogin* m_frmLogin = nullptr;
+    QDialog* m_frmLogin = nullptr;
+    KestrelDialogs m_dialogs;
+    bool m_loginCancelled = false;
     PictureChooser m_chooser;
     QString m_pictureFolder;
     int m_lastKey = 0;

@@ -9,7 +9,6 @@
 #include <algorithm>
 
 #include "app/core/CommonPF.h"
-#include "app/forms/Login.h"
 #include "app/widgets/KestrelSkin.h"
 #include "app/widgets/SkinnedMessageBox.h"
 
@@ -19,7 +18,9 @@ namespace {
 constexpr int kPathRole = Qt::UserRole + 1;
 }
 
-TfrmSetting::TfrmSetting(TfrmLogin* owner) : QDialog(owner), m_owner(owner) {
+TfrmSetting::TfrmSetting(const LanguageTargets& targets, ControlLanguageSink* control,
+                         QWidget* parent)
+    : QDialog(parent), m_targets(targets), m_control(control) {
     setObjectName(QStringLiteral("frmSetting"));
     setWindowTitle(QStringLiteral("Language Selection"));
     setModal(true);
@@ -53,9 +54,14 @@ void TfrmSetting::applyLanguage(const LanguageTable& table) {
 
 void TfrmSetting::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    // Centred on the main window, which owns the login dialog that owns this one.
-    if (QWidget* main = m_owner ? m_owner->parentWidget() : nullptr; main && main->isVisible())
-        move(main->geometry().center() - rect().center());
+    // Centred on the main window: the first owner on screen (the login dialog that owns this
+    // one is closed by now).
+    for (QWidget* owner = parentWidget(); owner; owner = owner->parentWidget()) {
+        if (owner->isVisible()) {
+            move(owner->geometry().center() - rect().center());
+            break;
+        }
+    }
     guarded(this, [this] { FormShow(); });
 }
 
@@ -110,8 +116,7 @@ QString TfrmSetting::selectedPath() const {
 
 void TfrmSetting::ChangeLanguage() {
     WaitCursor wait;
-    lumo::app::ChangeLanguage(selectedPath(), m_owner->languageTargets(),
-                              m_owner->controlLanguageSink());
+    lumo::app::ChangeLanguage(selectedPath(), m_targets, m_control);
 }
 
 void TfrmSetting::btnSelectClick() {

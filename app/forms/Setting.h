@@ -3,7 +3,8 @@
 // FileList lists the program folder's "*.ini" files and its subfolders, sorted, read again at
 // every showing. Select applies the selected entry and closes; a double-click applies it and
 // leaves the dialog open. Applying is ChangeLanguage (Language.h): load, apply to every form
-// and the control, remember as "Language".
+// and the control, remember as "Language". Given the list of every Kestrel form and the
+// control's language receiver, both of which outlive it.
 #pragma once
 
 #include <QDialog>
@@ -16,12 +17,13 @@ class QPushButton;
 
 namespace lumo::app {
 
-class TfrmLogin;
-
 class TfrmSetting final : public QDialog, public LanguageTarget {
     Q_OBJECT
 public:
-    explicit TfrmSetting(TfrmLogin* owner);
+    // targets: every Kestrel form in applying order (read at each change, so a list completed
+    // after this dialog was made is used whole); control may be null.
+    TfrmSetting(const LanguageTargets& targets, ControlLanguageSink* control,
+                QWidget* parent = nullptr);
 
     void applyLanguage(const LanguageTable& table) override;
     void FormShow();
@@ -41,7 +43,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    TfrmLogin* m_owner;
+    const LanguageTargets& m_targets;
+    ControlLanguageSink* m_control;
     QString m_folder;
 };
 

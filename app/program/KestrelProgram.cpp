@@ -1,5 +1,6 @@
 #include "app/program/KestrelProgram.h"
 
+#include "app/program/KestrelForms.h"
 #include "app/widgets/KestrelSkin.h"
 #include "app/widgets/SkinnedMessageBox.h"
 
@@ -17,7 +18,8 @@ int runKestrel(QApplication& app, const TfrmMain::ControlFactory& createControl)
     app.setApplicationName(applicationTitle());
     applyKestrelSkin(app);
     try {
-        TfrmMain main(createControl);
+        KestrelForms forms;
+        TfrmMain main(createControl, forms);
         if (main.loginCancelled()) return 0;
         main.show();
         if (main.terminated()) return 1;

@@ -4,9 +4,10 @@
 //     if (refuseSecondCopy(lock)) return 1;       // "Vantor Kestrel is already running."
 //     return runKestrel(app, [] { return std::make_unique<TLumoMain>(); });
 //
-// runKestrel sets the title, the skin, creates the main window (which runs the login), shows
-// it and runs the message loop; Cancel at the login ends with 0, a database that cannot be
-// opened or a control that cannot be created with 1. GUI thread only.
+// runKestrel sets the title, the skin, creates the main window with the program's form factory
+// (KestrelForms; the window runs the login), shows it and runs the message loop; Cancel at the
+// login ends with 0, a database that cannot be opened or a control that cannot be created
+// with 1. GUI thread only.
 #pragma once
 
 #include <QApplication>

@@ -17,6 +17,7 @@
 #include "app/forms/Login.h"
 #include "app/forms/Main.h"
 #include "app/forms/Setting.h"
+#include "app/program/KestrelForms.h"
 #include "app/widgets/KestrelSkin.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/app/HostDouble.h"
@@ -87,7 +88,8 @@ int main(int argc, char* argv[]) {
             login->btnOk->click();
         });
         QStringList log;
-        TfrmMain main([&] { return std::make_unique<HostDouble>(&log); });
+        KestrelForms forms;
+        TfrmMain main([&] { return std::make_unique<HostDouble>(&log); }, forms);
         main.show();
         processFor(300);
         ok &= save(&main, out + "/main-" + tag + ".png");

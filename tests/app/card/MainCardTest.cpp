@@ -24,11 +24,13 @@ class MainCardTest : public FormsFixture {
 protected:
     TfrmMain& startWithCardHost() {
         scheduleLogin({"907531"});
-        m_main = std::make_unique<TfrmMain>([this] {
-            auto host = std::make_unique<HostDouble>();
-            m_host = host.get();
-            return host;
-        });
+        m_main = std::make_unique<TfrmMain>(
+            [this] {
+                auto host = std::make_unique<HostDouble>();
+                m_host = host.get();
+                return host;
+            },
+            m_kestrelForms);
         m_main->show();
         QApplication::processEvents();
         return *m_main;
@@ -40,8 +42,8 @@ protected:
 TEST_F(MainCardTest, CardMenuOpensEachDialogInBrowseAndEditMode) {
     m_db.addPersons({{"1001", "A"}});
     TfrmMain& w = startWithCardHost();
-    TfrmLogin* login = w.frmLogin();
-    ASSERT_TRUE(login->frmCardKey() && login->frmMFReg() && login->frmMFVer() && login->frmEmpty());
+    const KestrelDialogs& dialogs = w.dialogs();
+    ASSERT_TRUE(dialogs.cardKey && dialogs.cardEnroll && dialogs.cardVerify && dialogs.cardEmpty);
     for (bool editing : {false, true}) {
         SCOPED_TRACE(editing ? "editing" : "browsing");
         if (editing) w.tBtnEdit->click();
@@ -65,8 +67,8 @@ TEST_F(MainCardTest, CardMenuOpensEachDialogInBrowseAndEditMode) {
         w.tbtnVerifyFP->trigger();
         EXPECT_EQ(m_host->log, QStringList({"IsAutoRegister=1", "CheckFinger=0000000000",
                                             "Register", "GetVerTemplate"}));
-        EXPECT_FALSE(login->frmMFReg()->isVisible());
-        EXPECT_FALSE(login->frmMFVer()->isVisible());
+        EXPECT_FALSE(dialogs.cardEnroll->isVisible());
+        EXPECT_FALSE(dialogs.cardVerify->isVisible());
     }
     EXPECT_TRUE(m_messages.empty()) << (m_messages.empty() ? "" : m_messages[0].text.toStdString());
 }

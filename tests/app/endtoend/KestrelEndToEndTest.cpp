@@ -197,7 +197,8 @@ protected:
 
     TfrmMain& startKestrel() {
         scheduleLogin({"907531"});
-        m_main = std::make_unique<TfrmMain>([] { return std::make_unique<TLumoMain>(); });
+        m_main = std::make_unique<TfrmMain>([] { return std::make_unique<TLumoMain>(); },
+                                            m_kestrelForms);
         m_main->show();
         QApplication::processEvents();
         return *m_main;

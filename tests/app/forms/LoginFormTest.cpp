@@ -5,6 +5,7 @@
 
 #include "app/core/PasswordDigest.h"
 #include "app/forms/ChangePwd.h"
+#include "app/program/KestrelForms.h"
 #include "app/program/KestrelProgram.h"
 #include "tests/support/app/FormsFixture.h"
 
@@ -20,11 +21,11 @@ TEST_F(LoginFormTest, DefaultPasswordWithBlanksOpensTheWindow) {
         m_messages.clear();
         TfrmMain& main = start({password});
         EXPECT_TRUE(m_loginShown);
-        EXPECT_TRUE(main.frmLogin()->isLoginAccepted());
-        EXPECT_EQ(main.frmLogin()->loginState().acceptedPassword(), "907531");
+        EXPECT_TRUE(loginOf(main)->isLoginAccepted());
+        EXPECT_EQ(loginOf(main)->loginState().acceptedPassword(), "907531");
         EXPECT_TRUE(main.isVisible());
         EXPECT_EQ(main.windowTitle(), "Vantor Kestrel v2.0.0");
-        EXPECT_EQ(main.frmLogin()->lblVersion->text(), "v2.0.0");
+        EXPECT_EQ(loginOf(main)->lblVersion->text(), "v2.0.0");
         EXPECT_TRUE(m_messages.empty());
         m_main.reset();
     }
@@ -35,7 +36,7 @@ TEST_F(LoginFormTest, WrongEmptyAndBlankPasswordsAreRefusedUntilTheRightOne) {
     const QString refusal = "Invalid password, please try again!";
     EXPECT_EQ(messageTexts(), QStringList({refusal, refusal, refusal}));
     for (const ShownMessage& m : m_messages) EXPECT_EQ(m.kind, Kind::Error);
-    EXPECT_TRUE(main.frmLogin()->isLoginAccepted());
+    EXPECT_TRUE(loginOf(main)->isLoginAccepted());
 }
 
 TEST_F(LoginFormTest, TheDialogCannotBeClosedWithoutAPasswordAndCancelEndsTheRun) {
@@ -51,19 +52,63 @@ TEST_F(LoginFormTest, TheDialogCannotBeClosedWithoutAPasswordAndCancelEndsTheRun
         stayedOpen = login->isVisible();
         login->btnCancel->click();
     });
-    auto main =
-        std::make_unique<TfrmMain>([this] { return std::make_unique<HostDouble>(&m_controlLog); });
+    auto main = std::make_unique<TfrmMain>(
+        [this] { return std::make_unique<HostDouble>(&m_controlLog); }, m_kestrelForms);
     EXPECT_TRUE(stayedOpen);
     EXPECT_TRUE(main->loginCancelled());
-    EXPECT_FALSE(main->frmLogin()->isLoginAccepted());
+    EXPECT_FALSE(loginOf(*main)->isLoginAccepted());
 }
 
+// The program's factory, recording who asked for what and when.
+class RecordingForms final : public FormFactory {
+public:
+    QDialog* createLogin(const LoginNeeds& needs) override {
+        login = forms.createLogin(needs);
+        calls << "createLogin";
+        loginParent = login->parentWidget();
+        return login;
+    }
+    KestrelDialogs createDialogs(QWidget* owner, const DialogNeeds& needs) override {
+        calls << (owner == login && login->isVisible() ? "createDialogs by the shown login"
+                                                       : "createDialogs");
+        return forms.createDialogs(owner, needs);
+    }
+
+    KestrelForms forms;
+    QStringList calls;
+    QDialog* login = nullptr;
+    QWidget* loginParent = nullptr;
+};
+
 TEST_F(LoginFormTest, ShowingTheLoginAppliesTheLanguageAndCreatesTheDialogsOnce) {
+    // The main window creates the login dialog; the login dialog, once shown, creates the
+    // other dialogs and owns them; the language then reaches every form in the fixed order.
+    RecordingForms forms;
+    m_forms = &forms;
     TfrmMain& main = start();
-    EXPECT_NE(main.frmLogin()->frmSetting(), nullptr);
-    EXPECT_NE(main.frmLogin()->frmChangePwd(), nullptr);
-    EXPECT_EQ(main.frmLogin()->btnOk->text(), "Login");
-    EXPECT_EQ(main.frmLogin()->lblPassword->text(), "Password:");
+    EXPECT_EQ(forms.calls, QStringList({"createLogin", "createDialogs by the shown login"}));
+    EXPECT_EQ(forms.loginParent, &main);
+    EXPECT_EQ(main.frmLogin(), forms.login);
+    const KestrelDialogs& dialogs = main.dialogs();
+    const std::vector<std::pair<QDialog*, const char*>> made = {
+        {dialogs.languageSelection, "frmSetting"}, {dialogs.changePassword, "frmChangePwd"},
+        {dialogs.cardKey, "frmCardKey"},           {dialogs.cardEmpty, "frmEmpty"},
+        {dialogs.cardEnroll, "frmMFReg"},          {dialogs.cardVerify, "frmMFVer"}};
+    LanguageTargets order{loginOf(main), &main};
+    for (const auto& [dialog, name] : made) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->objectName(), name);
+        EXPECT_EQ(dialog->parentWidget(), main.frmLogin());
+        order.push_back(dynamic_cast<LanguageTarget*>(dialog));
+    }
+    EXPECT_EQ(loginOf(main)->languageTargets(), order);
+    // Showing the login dialog again makes nothing new.
+    main.frmLogin()->show();
+    main.frmLogin()->hide();
+    EXPECT_EQ(forms.calls.size(), 2);
+    EXPECT_EQ(loginOf(main)->btnOk->text(), "Login");
+    EXPECT_EQ(loginOf(main)->lblPassword->text(), "Password:");
     // The fallback English.ini was chosen and written back; the control got its file.
     EXPECT_EQ(TempRegistry::lumoValue("Language"), (m_db.folder() + "/English.ini").toStdString());
     EXPECT_TRUE(m_controlLog.contains("SetLanguageFile lumo.en"));
@@ -73,7 +118,7 @@ TEST_F(LoginFormTest, ShowingTheLoginAppliesTheLanguageAndCreatesTheDialogsOnce)
 
 TEST_F(LoginFormTest, ChangePasswordChecksInOrderWithFocus) {
     TfrmMain& main = start();
-    TfrmChangePwd* dialog = main.frmLogin()->frmChangePwd();
+    auto* dialog = qobject_cast<TfrmChangePwd*>(main.dialogs().changePassword);
     const struct {
         const char* oldText;
         const char* newText;
@@ -109,7 +154,7 @@ TEST_F(LoginFormTest, ChangePasswordChecksInOrderWithFocus) {
 TEST_F(LoginFormTest, ChangedPasswordSurvivesARestartTwoChangesInOneRun) {
     {
         TfrmMain& main = start();
-        TfrmChangePwd* dialog = main.frmLogin()->frmChangePwd();
+        auto* dialog = qobject_cast<TfrmChangePwd*>(main.dialogs().changePassword);
         whenModal([&](QWidget* modal) {
             EXPECT_EQ(modal, dialog);
             dialog->edtOldPwd->setText("907531");
@@ -138,7 +183,7 @@ TEST_F(LoginFormTest, ChangedPasswordSurvivesARestartTwoChangesInOneRun) {
     TfrmMain& again = start({"907531", "first", "second"});
     EXPECT_EQ(messageTexts(), QStringList({"Invalid password, please try again!",
                                            "Invalid password, please try again!"}));
-    EXPECT_TRUE(again.frmLogin()->isLoginAccepted());
+    EXPECT_TRUE(loginOf(again)->isLoginAccepted());
 }
 
 TEST_F(LoginFormTest, CancelEndsTheProgramWithoutShowingTheWindow) {

@@ -312,7 +312,7 @@ TEST_F(MainFormTest, LanguageSelectionSelectClosesDoubleClickStaysOpen) {
     m_db.addPersons({{"1001", "Alice"}});
     TfrmMain& w = start();
     w.cboSearch->setCurrentIndex(2);
-    TfrmSetting* dialog = w.frmLogin()->frmSetting();
+    auto* dialog = qobject_cast<TfrmSetting*>(w.dialogs().languageSelection);
     whenModal([&](QWidget* modal) {
         ASSERT_EQ(modal, dialog);
         QListWidget* list = dialog->FileList;

@@ -57,7 +57,8 @@ TEST_F(ControlHostTest, RegisteredControlTakesVisibleAndLanguageFiles) {
 TEST_F(ControlHostTest, KestrelRunsWithTheRealControl) {
     registerControl();
     scheduleLogin({"907531"});
-    m_main = std::make_unique<TfrmMain>([] { return std::make_unique<TLumoMain>(); });
+    m_main =
+        std::make_unique<TfrmMain>([] { return std::make_unique<TLumoMain>(); }, m_kestrelForms);
     m_main->show();
     QApplication::processEvents();
     EXPECT_FALSE(m_main->terminated());

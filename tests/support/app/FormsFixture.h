@@ -1,6 +1,6 @@
 // A Kestrel run inside the test process: a private registry, a program folder holding a
-// temporary database and the shipped language files, a scripted control, and every message
-// box recorded and answered instead of shown.
+// temporary database and the shipped language files, a scripted control, the program's form
+// factory (or a test's own), and every message box recorded and answered instead of shown.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "app/core/Language.h"
 #include "app/forms/Login.h"
 #include "app/forms/Main.h"
+#include "app/program/KestrelForms.h"
 #include "app/widgets/KestrelSkin.h"
 #include "app/widgets/SkinnedMessageBox.h"
 #include "tests/support/app/HostDouble.h"
@@ -74,12 +75,14 @@ protected:
     // until one is accepted (each password in turn).
     lumo::app::TfrmMain& start(QStringList passwords = {"907531"}, bool show = true) {
         scheduleLogin(passwords);
-        m_main = std::make_unique<lumo::app::TfrmMain>([this] {
-            auto control = m_nextControl ? std::move(m_nextControl)
-                                         : std::make_unique<HostDouble>(&m_controlLog);
-            m_control = control.get();
-            return control;
-        });
+        m_main = std::make_unique<lumo::app::TfrmMain>(
+            [this] {
+                auto control = m_nextControl ? std::move(m_nextControl)
+                                             : std::make_unique<HostDouble>(&m_controlLog);
+                m_control = control.get();
+                return control;
+            },
+            *m_forms);
         if (show && !m_main->loginCancelled()) {
             m_main->show();
             QApplication::processEvents();
@@ -108,8 +111,16 @@ protected:
         return texts;
     }
 
+    // The login dialog of a window, under its class.
+    static lumo::app::TfrmLogin* loginOf(const lumo::app::TfrmMain& main) {
+        return qobject_cast<lumo::app::TfrmLogin*>(main.frmLogin());
+    }
+
     TempRegistry m_registry;
     TestDatabase m_db;
+    lumo::app::KestrelForms m_kestrelForms;
+    // The factory the next start() hands to its window.
+    lumo::app::FormFactory* m_forms = &m_kestrelForms;
     QStringList m_controlLog;
     // The control double the next start() hands to its window, scripted before or after;
     // m_control is the double of the latest window.
