@@ -1,6 +1,8 @@
-// TfrmMain: Kestrel's main window: toolbar, Setting and card menus, the detail panel of the
-// current person with photo and count, the search bar with incremental lookup, the person
-// grid, and the hidden fingerprint control.
+// TfrmMain: Kestrel's main window: the toolbar with the Setting and card menus (MainToolbar),
+// the detail panel of the current person with photo and count (DetailPanel), the search panel
+// with incremental lookup (SearchPanel), the person grid, and the hidden fingerprint control.
+// The window's handlers drive those parts; their components keep their form names
+// (main.tbMain->tBtnAdd, main.gbDetail->dbedtUserID, main.gbSearch->edtKey).
 //
 //     KestrelForms forms;                                            // app/program
 //     TfrmMain main([] { return std::make_unique<TLumoMain>(); }, forms);   // runs the login
@@ -28,21 +30,13 @@
 #include "app/core/UserStore.h"
 #include "app/forms/FormFactory.h"
 
-class QComboBox;
 class QDialog;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QMenu;
-class QPlainTextEdit;
-class QPushButton;
-class QToolBar;
-class QToolButton;
-class QAction;
 
 namespace lumo::app {
 
-class DBDateEdit;
+class DetailPanel;
+class MainToolbar;
+class SearchPanel;
 class UserGridModel;
 class UserGridView;
 
@@ -103,72 +97,18 @@ public:
     void dsUserDataChange();
 
     // Components under their form names.
-    QToolBar* tbMain;
-    QToolButton* tBtnAdd;
-    QToolButton* tBtnEdit;
-    QToolButton* tBtnDelete;
-    QToolButton* tBtnSave;
-    QToolButton* tBtnCancel;
-    QToolButton* tbtnEnroll;
-    QToolButton* tBtnVerify;
-    QToolButton* tbtnSetting;
-    QToolButton* ToolButton5;
-    QToolButton* tBtnExit;
-    QMenu* mmSetting1;
-    QAction* tbtnPassword1;
-    QAction* tbtnLanguage1;
-    QMenu* mmMF;
-    QAction* tbtnEnrollFP;
-    QAction* tbtnVerifyFP;
-    QAction* tbtnEmptyFP;
-    QAction* tbtnMFCardKey;
-
-    QGroupBox* gbDetail;
-    QLabel* lblUserID;
-    QLabel* lblName;
-    QLabel* lblDOB;
-    QLabel* lblAddress;
-    QLabel* lblTel;
-    QLabel* lblEmail;
-    QLabel* lblRemark1;
-    QLabel* lblRemark2;
-    QLabel* lblRemark3;
-    QLineEdit* dbedtUserID;
-    QLineEdit* dbedtName;
-    DBDateEdit* dbedtAge;
-    QPlainTextEdit* dbedtAdd;
-    QLineEdit* dbedtPhone;
-    QLineEdit* dbedtEmail;
-    QLineEdit* dbedtRemark1;
-    QLineEdit* dbedtRemark2;
-    QPlainTextEdit* dbedtRemark3;
-    QGroupBox* gbPhoto;
-    QLabel* imgPhoto;
-    QPushButton* btnLoad;
-    QPushButton* btnClear;
-    QLabel* lblTotal;
-
-    QGroupBox* gbSearch;
-    QLabel* lblKeyW;
-    QLineEdit* edtKey;
-    QComboBox* cboSearch;
-    QPushButton* btnSearch;
-    QPushButton* btnReset;
-
+    MainToolbar* tbMain;
+    DetailPanel* gbDetail;
+    SearchPanel* gbSearch;
     UserGridView* dbUser;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildToolbar();
-    void buildDetail();
-    void buildSearch();
-    void bindDetail();
-    void loadDetail();
-    void showPhoto(const QString& path, bool reportErrors);
+    void connectHandlers();
+    void writeField(const QString& column, const QVariant& value);
     void endProgram();
     void showDialog(QDialog* dialog);
     bool isEditing() const;
@@ -189,7 +129,6 @@ private:
     bool m_shown = false;
     bool m_terminated = false;
     bool m_closeAsked = false;
-    bool m_loadingDetail = false;
     bool m_writingField = false;
 };
 

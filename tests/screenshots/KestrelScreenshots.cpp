@@ -14,8 +14,11 @@
 
 #include "app/core/Language.h"
 #include "app/forms/ChangePwd.h"
+#include "app/forms/DetailPanel.h"
 #include "app/forms/Login.h"
 #include "app/forms/Main.h"
+#include "app/forms/MainToolbar.h"
+#include "app/forms/SearchPanel.h"
 #include "app/forms/Setting.h"
 #include "app/program/KestrelForms.h"
 #include "app/widgets/KestrelSkin.h"

@@ -162,7 +162,7 @@ TEST_F(LoginFormTest, ChangedPasswordSurvivesARestartTwoChangesInOneRun) {
             dialog->edtRePwd->setText("first");
             dialog->btnOK->click();
         });
-        main.tbtnPassword1->trigger();
+        main.tbMain->tbtnPassword1->trigger();
         EXPECT_EQ(messageTexts(), QStringList({"Your changes have been saved."}));
         EXPECT_EQ(m_messages[0].kind, Kind::Information);
         EXPECT_FALSE(dialog->isVisible());

@@ -21,25 +21,25 @@ struct Buttons {
 };
 
 void expectButtons(const TfrmMain& w, Buttons b) {
-    EXPECT_EQ(w.tBtnAdd->isEnabled(), b.add);
-    EXPECT_EQ(w.tBtnEdit->isEnabled(), b.edit);
-    EXPECT_EQ(w.tBtnDelete->isEnabled(), b.del);
-    EXPECT_EQ(w.tBtnSave->isEnabled(), b.save);
-    EXPECT_EQ(w.tBtnCancel->isEnabled(), b.cancel);
-    EXPECT_EQ(w.tbtnEnroll->isEnabled(), b.enroll);
-    EXPECT_EQ(w.tBtnVerify->isEnabled(), b.verify);
+    EXPECT_EQ(w.tbMain->tBtnAdd->isEnabled(), b.add);
+    EXPECT_EQ(w.tbMain->tBtnEdit->isEnabled(), b.edit);
+    EXPECT_EQ(w.tbMain->tBtnDelete->isEnabled(), b.del);
+    EXPECT_EQ(w.tbMain->tBtnSave->isEnabled(), b.save);
+    EXPECT_EQ(w.tbMain->tBtnCancel->isEnabled(), b.cancel);
+    EXPECT_EQ(w.tbMain->tbtnEnroll->isEnabled(), b.enroll);
+    EXPECT_EQ(w.tbMain->tBtnVerify->isEnabled(), b.verify);
     // Never disabled.
-    EXPECT_TRUE(w.ToolButton5->isEnabled());
-    EXPECT_TRUE(w.tBtnExit->isEnabled());
+    EXPECT_TRUE(w.tbMain->ToolButton5->isEnabled());
+    EXPECT_TRUE(w.tbMain->tBtnExit->isEnabled());
 }
 
 void expectEditing(const TfrmMain& w, bool editing) {
     EXPECT_EQ(w.gbDetail->isEnabled(), editing);
     EXPECT_EQ(w.gbSearch->isEnabled(), !editing);
     EXPECT_EQ(reinterpret_cast<const QWidget*>(w.dbUser)->isEnabled(), !editing);
-    EXPECT_EQ(w.btnLoad->isEnabled(), editing);
-    EXPECT_EQ(w.btnClear->isEnabled(), editing);
-    EXPECT_EQ(w.tbtnSetting->isEnabled(), !editing);
+    EXPECT_EQ(w.gbDetail->btnLoad->isEnabled(), editing);
+    EXPECT_EQ(w.gbDetail->btnClear->isEnabled(), editing);
+    EXPECT_EQ(w.tbMain->tbtnSetting->isEnabled(), !editing);
 }
 
 class MainFormTest : public FormsFixture {
@@ -51,77 +51,77 @@ TEST_F(MainFormTest, EmptyTableThenTheFirstSave) {
     TfrmMain& w = start();
     expectButtons(w, {true, false, false, false, false, false, false});
     expectEditing(w, false);
-    EXPECT_EQ(w.lblTotal->text(), "0");
+    EXPECT_EQ(w.gbDetail->lblTotal->text(), "0");
 
-    w.tBtnAdd->click();
+    w.tbMain->tBtnAdd->click();
     expectButtons(w, {false, false, false, true, true, false, false});
     expectEditing(w, true);
-    EXPECT_EQ(w.focusWidget(), w.dbedtUserID);
+    EXPECT_EQ(w.focusWidget(), w.gbDetail->dbedtUserID);
 
-    w.tBtnSave->click();
+    w.tbMain->tBtnSave->click();
     EXPECT_EQ(messageTexts(), QStringList({"User ID cannot be blank!"}));
-    EXPECT_EQ(w.focusWidget(), w.dbedtUserID);
-    type(w.dbedtUserID, "1001");
-    w.tBtnSave->click();
+    EXPECT_EQ(w.focusWidget(), w.gbDetail->dbedtUserID);
+    type(w.gbDetail->dbedtUserID, "1001");
+    w.tbMain->tBtnSave->click();
     EXPECT_EQ(m_messages.back().text, "Name cannot be blank!");
-    EXPECT_EQ(w.focusWidget(), w.dbedtName);
+    EXPECT_EQ(w.focusWidget(), w.gbDetail->dbedtName);
     expectEditing(w, true);
 
-    type(w.dbedtName, "Alice");
+    type(w.gbDetail->dbedtName, "Alice");
     m_answers = {false};  // No to "Do you want to save?"
-    w.tBtnSave->click();
+    w.tbMain->tBtnSave->click();
     EXPECT_EQ(m_messages.back().kind, Kind::Confirmation);
     EXPECT_EQ(m_messages.back().text, "Do you want to save?");
     expectEditing(w, true);
     EXPECT_EQ(m_db.count("SELECT COUNT(*) FROM USERS"), 0);
 
-    w.tBtnSave->click();  // Yes
+    w.tbMain->tBtnSave->click();  // Yes
     expectEditing(w, false);
     expectButtons(w, {true, true, true, false, false, true, true});
-    EXPECT_EQ(w.lblTotal->text(), "1");
+    EXPECT_EQ(w.gbDetail->lblTotal->text(), "1");
     EXPECT_EQ(m_db.count("SELECT COUNT(*) FROM USERS WHERE UserID='1001' AND Name='Alice'"), 1);
 }
 
 TEST_F(MainFormTest, BlanksOnlyPassTheChecksAndCancelDiscards) {
     m_db.addPersons({{"1001", "Alice"}});
     TfrmMain& w = start();
-    w.tBtnAdd->click();
-    type(w.dbedtUserID, " ");
-    type(w.dbedtName, " ");
+    w.tbMain->tBtnAdd->click();
+    type(w.gbDetail->dbedtUserID, " ");
+    type(w.gbDetail->dbedtName, " ");
     m_answers = {false};
-    w.tBtnSave->click();
+    w.tbMain->tBtnSave->click();
     EXPECT_EQ(messageTexts(), QStringList({"Do you want to save?"}));
-    w.tBtnCancel->click();
+    w.tbMain->tBtnCancel->click();
     expectEditing(w, false);
     EXPECT_EQ(w.qryUser().recordCount(), 1);
-    EXPECT_EQ(w.dbedtUserID->text(), "1001");
+    EXPECT_EQ(w.gbDetail->dbedtUserID->text(), "1001");
 }
 
 TEST_F(MainFormTest, EditSavesTheBoxesAndTheDate) {
     m_db.addPersons({{"1001", "Alice", "1984-03-12"}});
     TfrmMain& w = start();
-    const DateMask mask = w.dbedtAge->mask();
-    EXPECT_EQ(w.dbedtAge->text(), mask.toText(QDate(1984, 3, 12)));
-    w.tBtnEdit->click();
-    w.dbedtName->selectAll();
-    type(w.dbedtName, "Alicia");
-    w.dbedtAge->setText(mask.toText(QDate(1990, 12, 31)));
-    w.dbedtAdd->setPlainText("Line 1\nLine 2");
-    w.tBtnSave->click();
+    const DateMask mask = w.gbDetail->dbedtAge->mask();
+    EXPECT_EQ(w.gbDetail->dbedtAge->text(), mask.toText(QDate(1984, 3, 12)));
+    w.tbMain->tBtnEdit->click();
+    w.gbDetail->dbedtName->selectAll();
+    type(w.gbDetail->dbedtName, "Alicia");
+    w.gbDetail->dbedtAge->setText(mask.toText(QDate(1990, 12, 31)));
+    w.gbDetail->dbedtAdd->setPlainText("Line 1\nLine 2");
+    w.tbMain->tBtnSave->click();
     EXPECT_EQ(m_db.count("SELECT COUNT(*) FROM USERS WHERE Name='Alicia' AND DOB='1990-12-31' AND "
                          "Address='Line 1\nLine 2'"),
               1);
 
     // A partly typed date is refused before the confirmation; an empty box clears the date.
     m_messages.clear();
-    w.tBtnEdit->click();
-    w.dbedtAge->setText("12/3");
-    w.tBtnSave->click();
+    w.tbMain->tBtnEdit->click();
+    w.gbDetail->dbedtAge->setText("12/3");
+    w.tbMain->tBtnSave->click();
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0].kind, Kind::Error);
     expectEditing(w, true);
-    w.dbedtAge->setText("");
-    w.tBtnSave->click();
+    w.gbDetail->dbedtAge->setText("");
+    w.tbMain->tBtnSave->click();
     EXPECT_EQ(m_db.count("SELECT COUNT(*) FROM USERS WHERE DOB IS NULL"), 1);
 }
 
@@ -132,15 +132,15 @@ TEST_F(MainFormTest, DeleteAsksAndRemovesThePersonWithTemplates) {
          "'c'), (2, 1, 'd')"});
     TfrmMain& w = start();
     m_answers = {false};
-    w.tBtnDelete->click();
+    w.tbMain->tBtnDelete->click();
     EXPECT_EQ(messageTexts(),
               QStringList({"Do you want to delete this person and the person's fingerprints?"}));
     EXPECT_EQ(m_messages[0].kind, Kind::Confirmation);
     EXPECT_EQ(w.qryUser().recordCount(), 2);
-    w.tBtnDelete->click();
+    w.tbMain->tBtnDelete->click();
     EXPECT_EQ(w.qryUser().recordCount(), 1);
-    EXPECT_EQ(w.lblTotal->text(), "1");
-    EXPECT_EQ(w.dbedtUserID->text(), "1002");
+    EXPECT_EQ(w.gbDetail->lblTotal->text(), "1");
+    EXPECT_EQ(w.gbDetail->dbedtUserID->text(), "1002");
     EXPECT_EQ(m_db.count("SELECT COUNT(*) FROM TEMPLATE"), 1);
 }
 
@@ -149,25 +149,25 @@ TEST_F(MainFormTest, RowsChangedAtAnotherDeskAreNotOverwritten) {
     m_db.exec({"INSERT INTO TEMPLATE (USER_ID, TPL_INDEX, TPL) VALUES (2, 1, 'b')"});
     TfrmMain& w = start();
     // Another desk renames Alice while this one edits her.
-    w.tBtnEdit->click();
+    w.tbMain->tBtnEdit->click();
     m_db.exec({"UPDATE USERS SET Name='Alice M.' WHERE UserID='1001'"});
-    w.dbedtName->selectAll();
-    type(w.dbedtName, "Alicia");
-    w.tBtnSave->click();
+    w.gbDetail->dbedtName->selectAll();
+    type(w.gbDetail->dbedtName, "Alicia");
+    w.tbMain->tBtnSave->click();
     ASSERT_EQ(m_messages.size(), 2u);  // the confirmation, then the refusal
     EXPECT_EQ(m_messages[1].kind, Kind::UnhandledError);
     EXPECT_TRUE(m_messages[1].text.contains("changed by someone else"))
         << m_messages[1].text.toStdString();
     expectEditing(w, true);  // the typing is kept; Cancel and Search show the row as it is now
-    EXPECT_EQ(w.dbedtName->text(), "Alicia");
+    EXPECT_EQ(w.gbDetail->dbedtName->text(), "Alicia");
     EXPECT_EQ(m_db.count("SELECT COUNT(*) FROM USERS WHERE Name='Alice M.'"), 1);
-    w.tBtnCancel->click();
+    w.tbMain->tBtnCancel->click();
 
     // Another desk changes Bruno; deleting him here keeps him and his fingerprint.
     m_messages.clear();
     ASSERT_TRUE(w.qryUser().locate("UserID", "1002"));
     m_db.exec({"UPDATE USERS SET Tel='555' WHERE UserID='1002'"});
-    w.tBtnDelete->click();
+    w.tbMain->tBtnDelete->click();
     ASSERT_EQ(m_messages.size(), 2u);
     EXPECT_TRUE(m_messages[1].text.contains("not deleted")) << m_messages[1].text.toStdString();
     EXPECT_EQ(m_db.count("SELECT COUNT(*) FROM USERS"), 2);
@@ -183,41 +183,41 @@ TEST_F(MainFormTest, VerificationShowsAPersonAddedAtAnotherDesk) {
     m_db.exec({"INSERT INTO TEMPLATE (USER_ID, TPL_INDEX, TPL) VALUES (2, 6, 'bruno')"});
     m_control->captureResults = {true};
     m_control->matchingTemplate = "bruno";
-    w.tBtnVerify->click();
-    EXPECT_EQ(w.dbedtUserID->text(), "1002");
-    EXPECT_EQ(w.lblTotal->text(), "1/1");
+    w.tbMain->tBtnVerify->click();
+    EXPECT_EQ(w.gbDetail->dbedtUserID->text(), "1002");
+    EXPECT_EQ(w.gbDetail->lblTotal->text(), "1/1");
     EXPECT_TRUE(m_messages.empty());
 }
 
 TEST_F(MainFormTest, ExitAsksAndNoKeepsTheWindowOpen) {
     TfrmMain& w = start();
     m_answers = {false};
-    w.tBtnExit->click();
+    w.tbMain->tBtnExit->click();
     EXPECT_TRUE(w.isVisible());
     EXPECT_EQ(m_messages.back().text, "Are you sure you want to exit?");
-    w.tBtnExit->click();
+    w.tbMain->tBtnExit->click();
     EXPECT_FALSE(w.isVisible());
 }
 
 TEST_F(MainFormTest, SearchesDisableAndEnableTheRowButtonsAndResetKeepsTheList) {
     m_db.addPersons({{"1001", "Alice"}, {"1002", "Bruno"}, {"2001", "Chen Wei"}});
     TfrmMain& w = start();
-    w.cboSearch->setCurrentIndex(2);
-    w.edtKey->setText("nobody");
-    w.btnSearch->click();
-    EXPECT_EQ(w.lblTotal->text(), "0");
+    w.gbSearch->cboSearch->setCurrentIndex(2);
+    w.gbSearch->edtKey->setText("nobody");
+    w.gbSearch->btnSearch->click();
+    EXPECT_EQ(w.gbDetail->lblTotal->text(), "0");
     expectButtons(w, {true, false, false, false, false, false, false});
-    w.edtKey->setText("chen");
-    w.btnSearch->click();
-    EXPECT_EQ(w.lblTotal->text(), "1");
+    w.gbSearch->edtKey->setText("chen");
+    w.gbSearch->btnSearch->click();
+    EXPECT_EQ(w.gbDetail->lblTotal->text(), "1");
     expectButtons(w, {true, true, true, false, false, true, true});
-    EXPECT_EQ(w.dbedtName->text(), "Chen Wei");
+    EXPECT_EQ(w.gbDetail->dbedtName->text(), "Chen Wei");
 
-    w.btnReset->click();
-    EXPECT_TRUE(w.edtKey->text().isEmpty());
-    EXPECT_EQ(w.cboSearch->currentIndex(), 0);
+    w.gbSearch->btnReset->click();
+    EXPECT_TRUE(w.gbSearch->edtKey->text().isEmpty());
+    EXPECT_EQ(w.gbSearch->cboSearch->currentIndex(), 0);
     EXPECT_EQ(w.qryUser().recordCount(), 1);  // not reloaded
-    w.btnSearch->click();
+    w.gbSearch->btnSearch->click();
     EXPECT_EQ(w.qryUser().recordCount(), 3);
 }
 
@@ -229,73 +229,73 @@ protected:
         m_db.addPersons({{"2001", "Alice"}, {"1500", "Bruno"}, {"1002", "Chen"}, {"ABC", "Dana"}});
         start();
         m_main->activateWindow();
-        m_main->edtKey->setFocus();
+        m_main->gbSearch->edtKey->setFocus();
     }
-    void mode(int index) { m_main->cboSearch->setCurrentIndex(index); }
+    void mode(int index) { m_main->gbSearch->cboSearch->setCurrentIndex(index); }
 };
 
 TEST_F(LookupTest, CompletionSelectsTheRestAndTheNextKeyReplacesIt) {
     TfrmMain& w = *m_main;
     mode(1);
-    type(w.edtKey, "1");
-    EXPECT_EQ(w.edtKey->text(), "1002");
-    EXPECT_EQ(w.edtKey->selectedText(), "002");
-    EXPECT_EQ(w.edtKey->selectionStart(), 1);
-    EXPECT_EQ(w.dbedtUserID->text(), "1002");  // the grid moved to the person
-    type(w.edtKey, "0");
-    EXPECT_EQ(w.edtKey->text(), "1002");
-    EXPECT_EQ(w.edtKey->selectedText(), "02");
-    type(w.edtKey, "5");
-    EXPECT_EQ(w.edtKey->text(), "105");
-    EXPECT_FALSE(w.edtKey->hasSelectedText());
+    type(w.gbSearch->edtKey, "1");
+    EXPECT_EQ(w.gbSearch->edtKey->text(), "1002");
+    EXPECT_EQ(w.gbSearch->edtKey->selectedText(), "002");
+    EXPECT_EQ(w.gbSearch->edtKey->selectionStart(), 1);
+    EXPECT_EQ(w.gbDetail->dbedtUserID->text(), "1002");  // the grid moved to the person
+    type(w.gbSearch->edtKey, "0");
+    EXPECT_EQ(w.gbSearch->edtKey->text(), "1002");
+    EXPECT_EQ(w.gbSearch->edtKey->selectedText(), "02");
+    type(w.gbSearch->edtKey, "5");
+    EXPECT_EQ(w.gbSearch->edtKey->text(), "105");
+    EXPECT_FALSE(w.gbSearch->edtKey->hasSelectedText());
 }
 
 TEST_F(LookupTest, BackspaceNeverCompletes) {
     TfrmMain& w = *m_main;
     mode(1);
-    type(w.edtKey, "1");
-    ASSERT_EQ(w.edtKey->text(), "1002");
-    QTest::keyClick(w.edtKey, Qt::Key_Backspace);  // removes the completed part
-    EXPECT_EQ(w.edtKey->text(), "1");
-    QTest::keyClick(w.edtKey, Qt::Key_Backspace);
-    EXPECT_EQ(w.edtKey->text(), "");
-    type(w.edtKey, "15");
-    EXPECT_EQ(w.edtKey->text(), "1500");
-    QTest::keyClick(w.edtKey, Qt::Key_Delete);
-    EXPECT_EQ(w.edtKey->text(), "15");
+    type(w.gbSearch->edtKey, "1");
+    ASSERT_EQ(w.gbSearch->edtKey->text(), "1002");
+    QTest::keyClick(w.gbSearch->edtKey, Qt::Key_Backspace);  // removes the completed part
+    EXPECT_EQ(w.gbSearch->edtKey->text(), "1");
+    QTest::keyClick(w.gbSearch->edtKey, Qt::Key_Backspace);
+    EXPECT_EQ(w.gbSearch->edtKey->text(), "");
+    type(w.gbSearch->edtKey, "15");
+    EXPECT_EQ(w.gbSearch->edtKey->text(), "1500");
+    QTest::keyClick(w.gbSearch->edtKey, Qt::Key_Delete);
+    EXPECT_EQ(w.gbSearch->edtKey->text(), "15");
 }
 
 TEST_F(LookupTest, OtherLetterCaseAndQuotesCompleteNothing) {
     TfrmMain& w = *m_main;
     mode(1);
-    const QString before = w.dbedtUserID->text();
-    type(w.edtKey, "ab");
-    EXPECT_EQ(w.edtKey->text(), "ab");
-    EXPECT_EQ(w.dbedtUserID->text(), before);
-    w.edtKey->clear();
+    const QString before = w.gbDetail->dbedtUserID->text();
+    type(w.gbSearch->edtKey, "ab");
+    EXPECT_EQ(w.gbSearch->edtKey->text(), "ab");
+    EXPECT_EQ(w.gbDetail->dbedtUserID->text(), before);
+    w.gbSearch->edtKey->clear();
     mode(2);
-    type(w.edtKey, "Ch");
-    EXPECT_EQ(w.edtKey->text(), "Chen");
-    EXPECT_EQ(w.dbedtName->text(), "Chen");
-    w.edtKey->clear();
-    type(w.edtKey, "D'");
-    EXPECT_EQ(w.edtKey->text(), "D'");
+    type(w.gbSearch->edtKey, "Ch");
+    EXPECT_EQ(w.gbSearch->edtKey->text(), "Chen");
+    EXPECT_EQ(w.gbDetail->dbedtName->text(), "Chen");
+    w.gbSearch->edtKey->clear();
+    type(w.gbSearch->edtKey, "D'");
+    EXPECT_EQ(w.gbSearch->edtKey->text(), "D'");
     // Mode 0 has no lookup.
-    w.edtKey->clear();
+    w.gbSearch->edtKey->clear();
     mode(0);
-    type(w.edtKey, "1");
-    EXPECT_EQ(w.edtKey->text(), "1");
+    type(w.gbSearch->edtKey, "1");
+    EXPECT_EQ(w.gbSearch->edtKey->text(), "1");
 }
 
 TEST_F(LookupTest, EnterAndCtrlBMoveTheFocus) {
     TfrmMain& w = *m_main;
     mode(1);
-    QTest::keyClick(w.edtKey, Qt::Key_Return);
-    EXPECT_EQ(QApplication::focusWidget(), w.cboSearch);
-    w.edtKey->setFocus();
-    QTest::keyClick(w.edtKey, Qt::Key_B, Qt::ControlModifier);
-    EXPECT_NE(QApplication::focusWidget(), w.edtKey);
-    EXPECT_NE(QApplication::focusWidget(), w.cboSearch);
+    QTest::keyClick(w.gbSearch->edtKey, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w.gbSearch->cboSearch);
+    w.gbSearch->edtKey->setFocus();
+    QTest::keyClick(w.gbSearch->edtKey, Qt::Key_B, Qt::ControlModifier);
+    EXPECT_NE(QApplication::focusWidget(), w.gbSearch->edtKey);
+    EXPECT_NE(QApplication::focusWidget(), w.gbSearch->cboSearch);
 }
 
 TEST_F(LookupTest, GridTypeToFind) {
@@ -303,15 +303,15 @@ TEST_F(LookupTest, GridTypeToFind) {
     w.dbUser->setFocus();
     w.dbUser->setCurrentIndex(w.dbUser->model()->index(0, 1));  // the Name column
     type(w.dbUser, "d");
-    EXPECT_EQ(w.dbedtName->text(), "Dana");
+    EXPECT_EQ(w.gbDetail->dbedtName->text(), "Dana");
     type(w.dbUser, "z");
-    EXPECT_EQ(w.dbedtName->text(), "Dana");
+    EXPECT_EQ(w.gbDetail->dbedtName->text(), "Dana");
 }
 
 TEST_F(MainFormTest, LanguageSelectionSelectClosesDoubleClickStaysOpen) {
     m_db.addPersons({{"1001", "Alice"}});
     TfrmMain& w = start();
-    w.cboSearch->setCurrentIndex(2);
+    w.gbSearch->cboSearch->setCurrentIndex(2);
     auto* dialog = qobject_cast<TfrmSetting*>(w.dialogs().languageSelection);
     whenModal([&](QWidget* modal) {
         ASSERT_EQ(modal, dialog);
@@ -323,24 +323,24 @@ TEST_F(MainFormTest, LanguageSelectionSelectClosesDoubleClickStaysOpen) {
         list->setCurrentRow(names.indexOf("Spanish"));
         emit list->itemDoubleClicked(list->currentItem());
         EXPECT_TRUE(dialog->isVisible());
-        EXPECT_EQ(w.tBtnAdd->text(), QString::fromUtf8("Añadir"));
+        EXPECT_EQ(w.tbMain->tBtnAdd->text(), QString::fromUtf8("Añadir"));
         list->setCurrentRow(names.indexOf("Chinese Simplified"));
         dialog->btnSelect->click();
     });
-    w.tbtnLanguage1->trigger();
+    w.tbMain->tbtnLanguage1->trigger();
     EXPECT_FALSE(dialog->isVisible());
-    EXPECT_EQ(w.tBtnAdd->text(), QString::fromUtf8("新增"));
-    EXPECT_EQ(w.lblUserID->text(), QString::fromUtf8("* 用户编号:"));
-    EXPECT_EQ(w.cboSearch->currentIndex(), 0);
-    EXPECT_EQ(w.cboSearch->itemText(0), QString::fromUtf8("全文查找"));
-    EXPECT_EQ(w.ToolButton5->text(), "MF Card");
+    EXPECT_EQ(w.tbMain->tBtnAdd->text(), QString::fromUtf8("新增"));
+    EXPECT_EQ(w.gbDetail->lblUserID->text(), QString::fromUtf8("* 用户编号:"));
+    EXPECT_EQ(w.gbSearch->cboSearch->currentIndex(), 0);
+    EXPECT_EQ(w.gbSearch->cboSearch->itemText(0), QString::fromUtf8("全文查找"));
+    EXPECT_EQ(w.tbMain->ToolButton5->text(), "MF Card");
     EXPECT_EQ(TempRegistry::lumoValue("Language"),
               (m_db.folder() + "/Chinese Simplified.ini").toStdString());
     EXPECT_TRUE(m_controlLog.contains("SetLanguageFile lumo.spa"));
     EXPECT_EQ(m_controlLog.filter("SetLanguageFile").last(), "SetLanguageFile lumo.chs");
     // Messages read the table at the moment they are shown.
-    w.tBtnAdd->click();
-    w.tBtnSave->click();
+    w.tbMain->tBtnAdd->click();
+    w.tbMain->tBtnSave->click();
     EXPECT_EQ(m_messages.back().text, QString::fromUtf8("用户编号不能为空！"));
 }
 
@@ -359,7 +359,7 @@ TEST_F(MainFormTest, MissingDatabaseShowsTheErrorAndEndsTheProgram) {
 TEST_F(MainFormTest, PhotoLoadAndClear) {
     m_db.addPersons({{"1001", "Alice"}});
     TfrmMain& w = start();
-    EXPECT_TRUE(w.imgPhoto->pixmap().isNull());
+    EXPECT_TRUE(w.gbDetail->imgPhoto->pixmap().isNull());
     const QString picture = m_db.folder() + "/face.bmp";
     QImage(40, 60, QImage::Format_RGB32).save(picture);
     QString shownFolder, shownFilter;
@@ -368,19 +368,19 @@ TEST_F(MainFormTest, PhotoLoadAndClear) {
         shownFilter = filter;
         return picture;
     });
-    w.tBtnEdit->click();
-    w.btnLoad->click();
+    w.tbMain->tBtnEdit->click();
+    w.gbDetail->btnLoad->click();
     EXPECT_EQ(shownFolder, m_db.folder() + "/");
     EXPECT_EQ(shownFilter,
               "All (*.gif *.jpg *.jpeg *.bmp);;GIF Image (*.gif);;JPEG Image File (*.jpg);;"
               "JPEG Image File (*.jpeg);;Bitmaps (*.bmp)");
-    EXPECT_FALSE(w.imgPhoto->pixmap().isNull());
-    w.tBtnSave->click();
+    EXPECT_FALSE(w.gbDetail->imgPhoto->pixmap().isNull());
+    w.tbMain->tBtnSave->click();
     EXPECT_EQ(m_db.count("SELECT COUNT(*) FROM USERS WHERE PHOTO='" + picture + "'"), 1);
-    w.tBtnEdit->click();
-    w.btnClear->click();
-    EXPECT_TRUE(w.imgPhoto->pixmap().isNull());
-    w.tBtnSave->click();
+    w.tbMain->tBtnEdit->click();
+    w.gbDetail->btnClear->click();
+    EXPECT_TRUE(w.gbDetail->imgPhoto->pixmap().isNull());
+    w.tbMain->tBtnSave->click();
     EXPECT_EQ(m_db.count("SELECT COUNT(*) FROM USERS WHERE PHOTO='nil'"), 1);
 }
 
@@ -390,7 +390,7 @@ TEST_F(MainFormTest, EnrollmentWritesOneRowPerFinger) {
     m_control->registerTemplates = {"first", "second", "other"};
     m_control->registerFingers = {3, 3, 4};
     TfrmMain& w = start();
-    for (int i = 0; i < 4; ++i) w.tbtnEnroll->click();
+    for (int i = 0; i < 4; ++i) w.tbMain->tbtnEnroll->click();
     EXPECT_EQ(m_db.count("SELECT COUNT(*) FROM TEMPLATE"), 2);
     EXPECT_EQ(m_db.count(
                   "SELECT COUNT(*) FROM TEMPLATE WHERE USER_ID=1 AND TPL_INDEX=3 AND TPL='second'"),
@@ -417,9 +417,9 @@ TEST_F(MainFormTest, VerificationSelectsTheMatchingPersonAndFollowsReEnrollment)
     auto& control = dynamic_cast<HostDouble&>(*w.LumoMain());
     m_control->captureResults = {true, true, false};
     m_control->matchingTemplate = "t3";  // third row in USER_ID order belongs to person 2
-    w.tBtnVerify->click();
-    EXPECT_EQ(w.lblTotal->text(), "10/10");  // every stored template took part
-    EXPECT_EQ(w.dbedtUserID->text(), "1002");
+    w.tbMain->tBtnVerify->click();
+    EXPECT_EQ(w.gbDetail->lblTotal->text(), "10/10");  // every stored template took part
+    EXPECT_EQ(w.gbDetail->dbedtUserID->text(), "1002");
     EXPECT_EQ(control.buffer.size(), 10u);
     EXPECT_TRUE(m_messages.empty());
 
@@ -429,16 +429,16 @@ TEST_F(MainFormTest, VerificationSelectsTheMatchingPersonAndFollowsReEnrollment)
     m_control->registerResults = {true};
     m_control->registerTemplates = {"t11"};
     m_control->registerFingers = {9};
-    w.tbtnEnroll->click();
+    w.tbMain->tbtnEnroll->click();
     control.bufferCalls.clear();
     m_control->matchingTemplate = "t11";
     ASSERT_TRUE(w.qryUser().locate("UserID", "1001"));
-    w.tBtnVerify->click();
-    EXPECT_EQ(w.dbedtUserID->text(), "1004");
-    EXPECT_EQ(w.lblTotal->text(), "10/10");
+    w.tbMain->tBtnVerify->click();
+    EXPECT_EQ(w.gbDetail->dbedtUserID->text(), "1004");
+    EXPECT_EQ(w.gbDetail->lblTotal->text(), "10/10");
     EXPECT_EQ(control.bufferCalls, QStringList({"Remove 9", "Add 11 t11", "Identify captured"}));
 
-    w.tBtnVerify->click();  // capture cancelled
+    w.tbMain->tBtnVerify->click();  // capture cancelled
     EXPECT_EQ(messageTexts(), QStringList({"Fingerprint does not exist!"}));
 }
 
@@ -446,8 +446,8 @@ TEST_F(MainFormTest, VerificationWithoutTemplatesLeavesTheCount) {
     m_db.addPersons({{"1001", "A"}});
     TfrmMain& w = start();
     m_control->captureResults = {true};
-    w.tBtnVerify->click();
-    EXPECT_EQ(w.lblTotal->text(), "1");
+    w.tbMain->tBtnVerify->click();
+    EXPECT_EQ(w.gbDetail->lblTotal->text(), "1");
     EXPECT_EQ(messageTexts(), QStringList({"Fingerprint does not exist!"}));
 }
 

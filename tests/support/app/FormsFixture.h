@@ -16,8 +16,11 @@
 #include <memory>
 
 #include "app/core/Language.h"
+#include "app/forms/DetailPanel.h"
 #include "app/forms/Login.h"
 #include "app/forms/Main.h"
+#include "app/forms/MainToolbar.h"
+#include "app/forms/SearchPanel.h"
 #include "app/program/KestrelForms.h"
 #include "app/widgets/KestrelSkin.h"
 #include "app/widgets/SkinnedMessageBox.h"
