@@ -36,8 +36,8 @@ QString DateMask::toText(const QDate& date) const {
     return QString();
 }
 
-DateMask::Parsed DateMask::parse(const QString& text) const {
-    Parsed result;
+DateMask::ParsedDate DateMask::parse(const QString& text) const {
+    ParsedDate result;
     QString digitsOnly = text;
     digitsOnly.remove(QRegularExpression(QStringLiteral("[^0-9]")));
     if (digitsOnly.isEmpty()) {

@@ -33,13 +33,13 @@ public:
     // The box's text for a date; "" for an invalid date.
     QString toText(const QDate& date) const;
 
-    struct Parsed {
+    struct ParsedDate {
         bool empty = false;  // no digits typed
         QDate date;          // valid when not empty and the digits make a date
     };
     // The box's text (as QLineEdit::text() gives it, blanks removed). A partly filled box or
     // an impossible date gives an invalid date with empty false.
-    Parsed parse(const QString& text) const;
+    ParsedDate parse(const QString& text) const;
 
     static QString storedText(const QDate& date);
     static QDate fromStored(const QVariant& value);

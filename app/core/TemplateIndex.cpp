@@ -105,11 +105,11 @@ void TemplateIndex::update(Dataset& templates, const Progress& progress,
     }
 }
 
-TemplateIndex::Result TemplateIndex::identify(const QString& captured, Dataset& templates,
-                                              const Progress& progress,
-                                              std::chrono::milliseconds progressInterval) {
+TemplateIndex::Identification TemplateIndex::identify(const QString& captured, Dataset& templates,
+                                                      const Progress& progress,
+                                                      std::chrono::milliseconds progressInterval) {
     update(templates, progress, progressInterval);
-    Result result;
+    Identification result;
     result.total = templates.recordCount();
     if (!m_userOf.empty()) {
         const int id = m_control.IdentificationTemplateFromBuffer(m_handle, captured);

@@ -3,7 +3,8 @@
 // matches a captured template best.
 //
 //     TemplateIndex index(control);
-//     const TemplateIndex::Result r = index.identify(captured, store.GetAllUser(), showCount);
+//     const TemplateIndex::Identification r =
+//         index.identify(captured, store.GetAllUser(), showCount);
 //     if (r.userId) store.locatePerson(*r.userId);
 //
 // Each identification first brings the buffer in step with the template rows it is given
@@ -38,7 +39,7 @@ class TemplateIndex {
 public:
     using Progress = std::function<void(int done, int total)>;
 
-    struct Result {
+    struct Identification {
         int total = 0;                  // template rows identified against
         std::optional<QString> userId;  // USER_ID of the best matching template
     };
@@ -56,8 +57,8 @@ public:
                 std::chrono::milliseconds progressInterval = kProgressInterval);
     // update(), then the person whose stored template matches `captured` best, as the control
     // decides.
-    Result identify(const QString& captured, Dataset& templates, const Progress& progress,
-                    std::chrono::milliseconds progressInterval = kProgressInterval);
+    Identification identify(const QString& captured, Dataset& templates, const Progress& progress,
+                            std::chrono::milliseconds progressInterval = kProgressInterval);
 
     // Templates held in the buffer (rows the control refused are not counted).
     int size() const { return static_cast<int>(m_userOf.size()); }

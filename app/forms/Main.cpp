@@ -241,7 +241,7 @@ void TfrmMain::tBtnSaveClick() {
         return;
     }
     // The date box must hold a whole date or nothing before the row can be written.
-    const DateMask::Parsed dob = m_dateMask.parse(gbDetail->dbedtAge->text());
+    const DateMask::ParsedDate dob = m_dateMask.parse(gbDetail->dbedtAge->text());
     if (!dob.empty && !dob.date.isValid()) {
         SkinnedMessageBox::error(
             this, QStringLiteral("'%1' is not a valid date").arg(gbDetail->dbedtAge->text()));
@@ -317,7 +317,7 @@ void TfrmMain::tBtnVerifyClick() {
             gbDetail->lblTotal->repaint();
         };
         if (!m_templateIndex) m_templateIndex = std::make_unique<TemplateIndex>(*m_LumoMain);
-        const TemplateIndex::Result result =
+        const TemplateIndex::Identification result =
             m_templateIndex->identify(captured, m_store.GetAllUser(), showCount);
         if (result.userId) {
             found = true;

@@ -86,19 +86,19 @@ void TfrmSetting::readFolder(const QString& folder) {
     m_folder = folder;
     FileList->clear();
     QDir dir(folder);
-    struct Entry {
+    struct ListedName {
         QString name;
         bool isFolder;
     };
-    std::vector<Entry> entries;
+    std::vector<ListedName> entries;
     for (const QString& name : dir.entryList({QStringLiteral("*.ini")}, QDir::Files))
         entries.push_back({name, false});
     for (const QString& name : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot))
         entries.push_back({name, true});
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    std::sort(entries.begin(), entries.end(), [](const ListedName& a, const ListedName& b) {
         return QString::compare(a.name, b.name, Qt::CaseInsensitive) < 0;
     });
-    for (const Entry& e : entries) {
+    for (const ListedName& e : entries) {
         auto* item = new QListWidgetItem(
             kestrelIcon(e.isFolder ? QStringLiteral("folder") : QStringLiteral("language")),
             e.isFolder ? QStringLiteral("[") + e.name + QStringLiteral("]")

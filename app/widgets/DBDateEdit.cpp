@@ -41,7 +41,7 @@ void DBDateEdit::dropDown() {
     auto* calendar = new QCalendarWidget(&popup);
     calendar->setGridVisible(false);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    const DateMask::Parsed current = m_mask.parse(m_edit->text());
+    const DateMask::ParsedDate current = m_mask.parse(m_edit->text());
     calendar->setSelectedDate(current.date.isValid() ? current.date : QDate::currentDate());
     auto* action = new QWidgetAction(&popup);
     action->setDefaultWidget(calendar);

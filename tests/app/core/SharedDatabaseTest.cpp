@@ -286,7 +286,7 @@ TEST_P(SharedDatabase, EnrollmentAtOneDeskIsFoundAtTheOther) {
     EqualTemplates control;
     TemplateIndex index(control);  // desk B's, kept from one identification to the next
     const auto identify = [&](const QString& captured) {
-        const TemplateIndex::Result r = index.identify(captured, b->GetAllUser(), nullptr);
+        const TemplateIndex::Identification r = index.identify(captured, b->GetAllUser(), nullptr);
         return r.userId.value_or(QString());
     };
     EXPECT_EQ(identify("tpl-new"), "");

@@ -41,7 +41,7 @@ protected:
 
     // One identification with the progress shown at every step; the calls it made of the
     // buffer and its progress are what the test then reads.
-    TemplateIndex::Result identify(
+    TemplateIndex::Identification identify(
         std::chrono::milliseconds interval = std::chrono::milliseconds(0)) {
         m_host.bufferCalls.clear();
         m_progress.clear();
@@ -60,7 +60,7 @@ protected:
 
 TEST_F(TemplateIndexTest, FirstIdentificationLoadsEveryTemplateOnce) {
     m_host.matching = {"t3b"};
-    const TemplateIndex::Result r = identify();
+    const TemplateIndex::Identification r = identify();
     EXPECT_EQ(r.userId, "3");
     EXPECT_EQ(r.total, 4);
     EXPECT_EQ(m_host.bufferCalls, QStringList({"Create", "Add 1 t1", "Add 2 t2", "Add 3 t3a",
@@ -69,7 +69,7 @@ TEST_F(TemplateIndexTest, FirstIdentificationLoadsEveryTemplateOnce) {
 
     // Nothing changed: nothing is loaded again, and no match is no person.
     m_host.matching.clear();
-    const TemplateIndex::Result again = identify(std::chrono::hours(1));
+    const TemplateIndex::Identification again = identify(std::chrono::hours(1));
     EXPECT_FALSE(again.userId);
     EXPECT_EQ(m_host.bufferCalls, QStringList({"Identify probe"}));
     EXPECT_EQ(m_progress, QStringList({"4/4"}));
@@ -83,7 +83,7 @@ TEST_F(TemplateIndexTest, LaterIdentificationsFollowEnrolledChangedAndDeletedRow
                // the same template moved to another person is that person's now
                "UPDATE TEMPLATE SET USER_ID=5 WHERE TPL='t3a'"});
     m_host.matching = {"t3a"};
-    const TemplateIndex::Result r = identify(std::chrono::hours(1));
+    const TemplateIndex::Identification r = identify(std::chrono::hours(1));
     EXPECT_EQ(r.userId, "5");
     EXPECT_EQ(m_host.bufferCalls, QStringList({"Remove 1", "Remove 2", "Remove 3", "Add 5 t2new",
                                                "Add 6 t4", "Add 7 t3a", "Identify probe"}));
@@ -116,7 +116,7 @@ TEST_F(TemplateIndexTest, RefusedTemplateIsNotOfferedAgainUntilItChanges) {
 
 TEST_F(TemplateIndexTest, NoRowsNoIdentificationNoProgress) {
     m_db.exec({"DELETE FROM TEMPLATE"});
-    const TemplateIndex::Result r = identify();
+    const TemplateIndex::Identification r = identify();
     EXPECT_FALSE(r.userId);
     EXPECT_EQ(r.total, 0);
     EXPECT_EQ(m_host.bufferCalls, QStringList({"Create"}));

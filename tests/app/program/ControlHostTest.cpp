@@ -97,7 +97,7 @@ TEST_F(ControlHostTest, IdentificationSelectsTheBestOfSeveralMatchingPersons) {
     UserStore store(QStringLiteral("best-match"));
     store.connect(m_db.path());
     TemplateIndex index(host);
-    const TemplateIndex::Result r = index.identify(probe, store.GetAllUser(), nullptr);
+    const TemplateIndex::Identification r = index.identify(probe, store.GetAllUser(), nullptr);
     EXPECT_EQ(r.userId, "2");
     EXPECT_EQ(r.total, 3);
     EXPECT_EQ(index.size(), 3);
