@@ -82,20 +82,20 @@ const std::vector<QPoint>& HandMap::region(int finger) const {
 }
 
 int HandMap::fingerAt(QPoint point) const {
-    struct Candidate {
+    struct FingerDistance {
         int distance;
         int finger;
     };
-    std::vector<Candidate> candidates;
+    std::vector<FingerDistance> candidates;
     for (int n = 1; n <= kFingerCount; ++n) {
         const int d = std::abs(seed(n).x() - point.x());
         if (d < 1000) candidates.push_back({d, n});
     }
     std::stable_sort(
         candidates.begin(), candidates.end(),
-        [](const Candidate& a, const Candidate& b) { return a.distance < b.distance; });
+        [](const FingerDistance& a, const FingerDistance& b) { return a.distance < b.distance; });
     int found = 0;
-    for (const Candidate& c : candidates) {
+    for (const FingerDistance& c : candidates) {
         const std::vector<QPoint>& r = m_regions[size_t(c.finger - 1)];
         if (std::find(r.begin(), r.end(), point) != r.end()) found = c.finger;
     }

@@ -21,7 +21,7 @@ float angleDistance(float a, float b) {
     return d > kPi ? 2 * kPi - d : d;
 }
 
-struct Point {
+struct Pixel {
     int x, y;
 };
 
@@ -32,16 +32,16 @@ public:
 
     // Follows the ridge from `from` through `first` until another minutia, a dead end or
     // maxLength pixels. Pixels stamped with the current stamp are never entered.
-    struct Result {
-        std::vector<Point> path;
+    struct Trace {
+        std::vector<Pixel> path;
         int hit = -1;
     };
     void newStamp() { ++m_current; }
-    void mark(Point p) { m_stamp.at(p.x, p.y) = m_current; }
+    void mark(Pixel p) { m_stamp.at(p.x, p.y) = m_current; }
 
-    Result follow(int self, Point first, int maxLength) {
-        Result r;
-        Point cur = first;
+    Trace follow(int self, Pixel first, int maxLength) {
+        Trace r;
+        Pixel cur = first;
         for (;;) {
             const int id = m_ids.at(cur.x, cur.y);
             if (id >= 0 && id != self) {
@@ -119,7 +119,7 @@ std::vector<DetectedMinutia> detectMinutiae(const BytePlane& skeleton,
         tracer.newStamp();
         tracer.mark({m.x, m.y});
         // Branch starts: one per run of set pixels around the minutia, 4-neighbours preferred.
-        std::vector<Point> starts;
+        std::vector<Pixel> starts;
         for (int k = 0; k < 8; ++k) {
             if (!ring(m.x, m.y, k) || ring(m.x, m.y, (k + 7) % 8)) continue;  // k starts a run
             int best = k;
@@ -130,10 +130,10 @@ std::vector<DetectedMinutia> detectMinutiae(const BytePlane& skeleton,
                 }
             starts.push_back({m.x + kDx[best], m.y + kDy[best]});
         }
-        for (const Point& s : starts) tracer.mark(s);
+        for (const Pixel& s : starts) tracer.mark(s);
         std::vector<float> vx, vy;
         for (std::size_t b = 0; b < starts.size() && b < 3; ++b) {
-            const Tracer::Result r = tracer.follow(i, starts[b], p.traceLength);
+            const Tracer::Trace r = tracer.follow(i, starts[b], p.traceLength);
             m.linkedTo[b] = r.hit;
             m.linkLength[b] = static_cast<int>(r.path.size());
             const std::size_t at =

@@ -125,7 +125,7 @@ bool Index::add(int id, const FeatureSet& features) {
     // A dense template votes and compares like a real print's worth of its minutiae.
     const FeatureSet matchable = matchableFeatures(features);
     const std::vector<Edge> edges = edgesOf(matchable);
-    Entry e;
+    StoredTemplate e;
     e.id = id;
     e.edges = static_cast<std::uint32_t>(edges.size());
     e.width = static_cast<std::uint16_t>(matchable.width);
@@ -145,7 +145,7 @@ bool Index::add(int id, const FeatureSet& features) {
     for (const Edge& edge : edges) m_postings[edge.key].push_back(slot << 8 | edge.direction);
     const auto [it, added] = m_slotOf.try_emplace(id, slot);
     if (!added) {
-        Entry& old = m_entries[it->second];
+        StoredTemplate& old = m_entries[it->second];
         old.alive = false;
         std::vector<StoredMinutia>().swap(old.minutiae);
         it->second = slot;
@@ -160,7 +160,7 @@ bool Index::add(int id, const FeatureSet& features) {
 bool Index::remove(int id) {
     const auto it = m_slotOf.find(id);
     if (it == m_slotOf.end()) return false;
-    Entry& e = m_entries[it->second];
+    StoredTemplate& e = m_entries[it->second];
     e.alive = false;
     std::vector<StoredMinutia>().swap(e.minutiae);
     m_slotOf.erase(it);
@@ -170,7 +170,7 @@ bool Index::remove(int id) {
     return true;
 }
 
-FeatureSet Index::Entry::features() const {
+FeatureSet Index::StoredTemplate::features() const {
     FeatureSet f;
     f.width = width;
     f.height = height;
@@ -183,7 +183,7 @@ FeatureSet Index::Entry::features() const {
 }
 
 void Index::clear() {
-    std::vector<Entry>().swap(m_entries);
+    std::vector<StoredTemplate>().swap(m_entries);
     m_slotOf.clear();
     for (auto& list : m_postings) std::vector<std::uint32_t>().swap(list);
     m_dead = 0;
@@ -192,7 +192,7 @@ void Index::clear() {
 void Index::compact() {
     if (m_dead == 0) return;
     std::vector<std::uint32_t> newSlot(m_entries.size(), UINT32_MAX);
-    std::vector<Entry> entries;
+    std::vector<StoredTemplate> entries;
     entries.reserve(m_slotOf.size());
     for (std::size_t s = 0; s < m_entries.size(); ++s) {
         if (!m_entries[s].alive) continue;
@@ -274,7 +274,7 @@ std::vector<Index::Ranked> Index::preFilter(const FeatureSet& probe, std::size_t
         }
         std::vector<Ranked>& mine = best[static_cast<std::size_t>(worker)];
         for (std::size_t s = lo; s < hi; ++s) {
-            const Entry& e = m_entries[s];
+            const StoredTemplate& e = m_entries[s];
             if (!e.alive) continue;
             const std::uint16_t* v = votes.data() + s * static_cast<std::size_t>(R);
             int top = 0;
@@ -315,9 +315,9 @@ std::size_t heapBytes(const std::vector<T>& v) {
 }  // namespace
 
 std::size_t Index::memoryBytes() const {
-    std::size_t bytes = m_entries.capacity() * sizeof(Entry) +
+    std::size_t bytes = m_entries.capacity() * sizeof(StoredTemplate) +
                         m_postings.capacity() * sizeof(std::vector<std::uint32_t>);
-    for (const Entry& e : m_entries) bytes += heapBytes(e.minutiae);
+    for (const StoredTemplate& e : m_entries) bytes += heapBytes(e.minutiae);
     for (const auto& list : m_postings) bytes += heapBytes(list);
     // Hash map nodes: key, value and about two pointers each.
     bytes += m_slotOf.size() * (sizeof(int) + sizeof(std::uint32_t) + 2 * sizeof(void*));

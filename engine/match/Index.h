@@ -90,7 +90,7 @@ private:
         MinutiaType type = MinutiaType::Other;
         std::uint8_t quality = 0;
     };
-    struct Entry {
+    struct StoredTemplate {
         int id = 0;
         std::uint32_t edges = 0;  // pre-filter edges, for the normalisation of votes
         bool alive = false;
@@ -118,7 +118,7 @@ private:
 
     IndexParams m_params;
     std::shared_ptr<const IndexScorer> m_scorer;
-    std::vector<Entry> m_entries;                        // by slot
+    std::vector<StoredTemplate> m_entries;               // by slot
     std::vector<std::vector<std::uint32_t>> m_postings;  // by edge key: slot << 8 | direction
     std::unordered_map<int, std::uint32_t> m_slotOf;
     std::size_t m_dead = 0;

@@ -15,7 +15,7 @@ constexpr std::array<int, 8> kDx = {0, 1, 1, 1, 0, -1, -1, -1};
 constexpr std::array<int, 8> kDy = {-1, -1, 0, 1, 1, 1, 0, -1};
 constexpr int kTraceLength = 10;
 
-struct Candidate {
+struct MinutiaCandidate {
     int x, y;
     MinutiaType type;
     bool dropped = false;
@@ -167,7 +167,7 @@ FeatureSet ridgeMinutiae(const std::vector<float>& ridges, int width, int height
                 sum += std::fabs(ridges[yy * width + xx]);
         return n > 0 ? sum / n : 0.0;
     };
-    std::vector<Candidate> found;
+    std::vector<MinutiaCandidate> found;
     for (int y = 1; y + 1 < height; ++y)
         for (int x = 1; x + 1 < width; ++x) {
             if (!binary[y * width + x] || inside(x, y) < margin) continue;
@@ -198,7 +198,7 @@ FeatureSet ridgeMinutiae(const std::vector<float>& ridges, int width, int height
     out.width = width;
     out.height = height;
     for (std::size_t i = 0; i < found.size(); ++i) {
-        const Candidate& c = found[i];
+        const MinutiaCandidate& c = found[i];
         if (c.dropped || artefact[i]) continue;
         const auto starts = skeleton.branchStarts(c.x, c.y);
         Minutia m;

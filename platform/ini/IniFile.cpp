@@ -56,16 +56,17 @@ Line classify(std::string_view raw) {
     return line;
 }
 
-// The lines view into the text, which stays on the heap so that moving a Parsed keeps them valid.
-struct Parsed {
+// The lines view into the text, which stays on the heap so that moving a ParsedFile keeps them
+// valid.
+struct ParsedFile {
     std::unique_ptr<const std::string> text;
     std::vector<Line> lines;
 };
 
-std::optional<Parsed> load(const std::filesystem::path& path) {
+std::optional<ParsedFile> load(const std::filesystem::path& path) {
     auto text = internal::readTextFile(path);
     if (!text) return std::nullopt;
-    Parsed parsed;
+    ParsedFile parsed;
     parsed.text = std::make_unique<const std::string>(std::move(*text));
     for (std::string_view raw : internal::splitLines(*parsed.text))
         parsed.lines.push_back(classify(raw));

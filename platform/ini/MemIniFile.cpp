@@ -45,7 +45,7 @@ void MemIniFile::parse(std::string_view text) {
         auto [it, inserted] = current->index.try_emplace(foldCase(key), current->entries.size());
         if (inserted)
             current->entries.push_back(
-                Entry{std::move(key), std::string(internal::trimControl(line.substr(eq + 1)))});
+                KeyValue{std::move(key), std::string(internal::trimControl(line.substr(eq + 1)))});
     }
 }
 
@@ -54,8 +54,8 @@ const MemIniFile::Section* MemIniFile::findSection(std::string_view section) con
     return it == m_sectionIndex.end() ? nullptr : &m_sections[it->second];
 }
 
-const MemIniFile::Entry* MemIniFile::findEntry(std::string_view section,
-                                               std::string_view key) const {
+const MemIniFile::KeyValue* MemIniFile::findEntry(std::string_view section,
+                                                  std::string_view key) const {
     const Section* s = findSection(section);
     if (s == nullptr) return nullptr;
     auto it = s->index.find(foldCase(key));
@@ -71,20 +71,20 @@ bool MemIniFile::hasKey(std::string_view section, std::string_view key) const {
 }
 
 std::optional<std::string> MemIniFile::value(std::string_view section, std::string_view key) const {
-    const Entry* e = findEntry(section, key);
+    const KeyValue* e = findEntry(section, key);
     if (e == nullptr) return std::nullopt;
     return e->value;
 }
 
 std::string MemIniFile::readString(std::string_view section, std::string_view key,
                                    std::string_view defaultValue) const {
-    const Entry* e = findEntry(section, key);
+    const KeyValue* e = findEntry(section, key);
     return e != nullptr ? e->value : std::string(defaultValue);
 }
 
 std::int32_t MemIniFile::readInteger(std::string_view section, std::string_view key,
                                      std::int32_t defaultValue) const {
-    const Entry* e = findEntry(section, key);
+    const KeyValue* e = findEntry(section, key);
     if (e == nullptr) return defaultValue;
     return parseInteger(e->value).value_or(defaultValue);
 }
@@ -100,7 +100,7 @@ std::vector<std::string> MemIniFile::sectionKeys(std::string_view section) const
     std::vector<std::string> keys;
     if (const Section* s = findSection(section)) {
         keys.reserve(s->entries.size());
-        for (const Entry& e : s->entries) keys.push_back(e.key);
+        for (const KeyValue& e : s->entries) keys.push_back(e.key);
     }
     return keys;
 }

@@ -61,19 +61,19 @@ public:
     static std::optional<std::int32_t> parseInteger(std::string_view text);
 
 private:
-    struct Entry {
+    struct KeyValue {
         std::string key;
         std::string value;
     };
     struct Section {
         std::string name;
-        std::vector<Entry> entries;
+        std::vector<KeyValue> entries;
         std::unordered_map<std::string, std::size_t> index;  // folded key -> entry
     };
 
     void parse(std::string_view text);
     const Section* findSection(std::string_view section) const;
-    const Entry* findEntry(std::string_view section, std::string_view key) const;
+    const KeyValue* findEntry(std::string_view section, std::string_view key) const;
 
     std::filesystem::path m_fileName;
     std::vector<Section> m_sections;
