@@ -1,4 +1,9 @@
-// TLumoMain: Kestrel's host wrapper of the Lumo control.
+// TLumoMain: Kestrel's host wrapper of the Lumo control, in lumo::app.
+//
+// The name is the wrapper's and also that of the control object itself (lumo::control::TLumoMain
+// in control/core/VIZErevorMainImpl.h), which lives in the control library; this wrapper never
+// sees that class: it creates the control through COM and calls it only through ILumoMain,
+// as the type library declares it (control/resources/Lumo_TLB.h, whose name this unit keeps).
 //
 // The constructor creates the control by its class identifier through CoCreateInstance, as an
 // installed control is created; a class that is not registered (or a library that does not
