@@ -66,7 +66,8 @@ LUMO_EXPORT HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) 
     return lumo::com::guarded(
         [&]() -> HRESULT {
             auto factory = lumo::com::makeObject<lumo::com::ObjectFactory>([] {
-                auto control = lumo::com::makeObject<lumo::control::TLumoMain>(createEngine());
+                auto control = lumo::com::makeObject<lumo::control::TLumoMain>(
+                    lumo::engine::EngineRoles::of(createEngine()));
                 return ComPtr<IUnknown>(static_cast<ILumoMain*>(control.get()));
             });
             return factory->QueryInterface(riid, ppv);

@@ -23,6 +23,7 @@
     X(card_record)           \
     X(card_dump)             \
     X(mem_ini)               \
+    X(language_escapes)      \
     X(ini_file)              \
     X(registry_hive)         \
     X(wave)                  \

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "control/card/CardError.h"
-#include "engine/IFPEngine.h"
+#include "engine/IFPCardModule.h"
 #include "platform/file/FileLock.h"
 #include "platform/file/RegularFile.h"
 
@@ -83,9 +83,9 @@ std::size_t layoutCapacity(bool extended) {
 
 }  // namespace
 
-CardOperations::CardOperations(engine::IFPEngine& engine, CardKey& cardKey, CardKey& newCardKey,
+CardOperations::CardOperations(engine::IFPCardModule& cards, CardKey& cardKey, CardKey& newCardKey,
                                EnsureEngine ensureEngine, ShowError showError)
-    : m_engine(engine),
+    : m_cards(cards),
       m_cardKey(cardKey),
       m_newCardKey(newCardKey),
       m_ensureEngine(std::move(ensureEngine)),
@@ -105,17 +105,17 @@ bool CardOperations::SetNew6FPCardKey(std::int32_t key1, std::int32_t key2, std:
 
 std::optional<std::int32_t> CardOperations::checkModuleAndCard() {
     std::vector<std::uint8_t> moduleData(128, 0);
-    if (!m_engine.QueryCardModule(kReader, kSlot, moduleData)) return CardNoModule;
+    if (!m_cards.QueryCardModule(kReader, kSlot, moduleData)) return CardNoModule;
     std::vector<std::uint8_t> cardInfo(16, 0);
     std::vector<std::uint8_t> serial(128, 0);
-    if (!m_engine.CardRequest(kReader, kSlot, kRequestIdle, 0, cardInfo, serial)) {
+    if (!m_cards.CardRequest(kReader, kSlot, kRequestIdle, 0, cardInfo, serial)) {
         return CardNoCard;
     }
     return std::nullopt;
 }
 
 std::vector<std::uint8_t> CardOperations::cardTemplateBytes(const std::string& regTemplate) {
-    const engine::TemplateValue value = m_engine.TextToCardTemplate(trimmed(regTemplate));
+    const engine::TemplateValue value = m_cards.TextToCardTemplate(trimmed(regTemplate));
     if (value.empty()) {
         throw CardError(
             "The template could not be converted for the card; nothing was "
@@ -125,7 +125,7 @@ std::vector<std::uint8_t> CardOperations::cardTemplateBytes(const std::string& r
     const std::filesystem::path path(kWriteTemplateFile);
     const TemplateFileLock lock(kWriteTemplateFile);
     const TemporaryFile file(path);
-    m_engine.SaveTemplateToFile(kWriteTemplateFile, value);
+    m_cards.SaveTemplateToFile(kWriteTemplateFile, value);
 
     // Far above any template, only to keep a stray file from being read whole.
     constexpr std::size_t kMaxTemplateFileBytes = 1024 * 1024;
@@ -159,11 +159,11 @@ bool CardOperations::writeBlocks(int firstBlock, int blockCount,
                                  const std::vector<std::uint8_t>& data, const CardKey* otherKey) {
     const auto first = static_cast<std::uint8_t>(firstBlock);
     const auto count = static_cast<std::uint8_t>(blockCount);
-    if (m_engine.WriteCardBlocks(kReader, kSlot, kKeyA, first, count, m_cardKey, data) != 0) {
+    if (m_cards.WriteCardBlocks(kReader, kSlot, kKeyA, first, count, m_cardKey, data) != 0) {
         return true;
     }
     return otherKey && *otherKey != m_cardKey &&
-           m_engine.WriteCardBlocks(kReader, kSlot, kKeyA, first, count, *otherKey, data) != 0;
+           m_cards.WriteCardBlocks(kReader, kSlot, kKeyA, first, count, *otherKey, data) != 0;
 }
 
 bool CardOperations::writeRecord(const CardRecord& record, const CardKey* otherKey) {
@@ -197,7 +197,7 @@ std::int32_t CardOperations::WriteTemplateToCard(const std::string& regTemplate,
                                                  bool extUserIdFmt) {
     if (!m_ensureEngine()) return CardNoEngine;
     // One session for the whole write: the engine finds its reader and the card once.
-    const engine::CardSession session(m_engine);
+    const engine::CardSession session(m_cards);
     if (const auto refused = checkModuleAndCard()) return *refused;
 
     const std::vector<std::uint8_t> bytes = cardTemplateBytes(regTemplate);
@@ -218,7 +218,7 @@ std::int32_t CardOperations::WriteTemplateToCard(const std::string& regTemplate,
 
 std::int32_t CardOperations::EmptyMFCard(bool extUserIdFmt) {
     if (!m_ensureEngine()) return CardNoEngine;
-    const engine::CardSession session(m_engine);
+    const engine::CardSession session(m_cards);
     if (const auto refused = checkModuleAndCard()) return *refused;
 
     // A sector that an emptying cut off before already gave the factory key opens with it.
@@ -233,7 +233,7 @@ std::int32_t CardOperations::EmptyMFCard(bool extUserIdFmt) {
 bool CardOperations::readTransfer(const SectorTransfer& transfer,
                                   std::vector<std::uint8_t>& record) {
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(transfer.blockCount) * kBlockSize, 0);
-    if (m_engine.ReadCardBlocks(
+    if (m_cards.ReadCardBlocks(
             kReader, kSlot, kKeyA, static_cast<std::uint8_t>(transfer.firstBlock),
             static_cast<std::uint8_t>(transfer.blockCount), m_cardKey, buffer) == 0) {
         return false;
@@ -283,7 +283,7 @@ std::int32_t CardOperations::readRecord(std::string& regTemplate, std::int32_t& 
                         " could not be read back.");
     }
 
-    const std::string text = m_engine.CardTemplateToText(value);
+    const std::string text = m_cards.CardTemplateToText(value);
     if (text.empty()) throw CardError("The template on the card could not be converted.");
     userId = parsed->userId;
     regTemplate = text;
@@ -295,7 +295,7 @@ std::int32_t CardOperations::ReadTemplateFromCard(std::string& regTemplate, std:
     regTemplate.clear();
     userId = 0;
     if (!m_ensureEngine()) return CardNoEngine;
-    const engine::CardSession session(m_engine);
+    const engine::CardSession session(m_cards);
     try {
         return readRecord(regTemplate, userId, extUserIdFmt);
     } catch (const std::exception& e) {

@@ -17,9 +17,9 @@
 //    3    no card                               "fingerprint2.tpl" could not be written
 //    4    the key-change pass failed            -
 //
-// Ownership: the engine and both keys belong to the control object and outlive this object;
-// the keys are read and written through the references given. ensureEngine runs the control's
-// engine start (with its own messages); showError shows a modal error box.
+// Ownership: the engine's card module and both keys belong to the control object and outlive
+// this object; the keys are read and written through the references given. ensureEngine runs
+// the control's engine start (with its own messages); showError shows a modal error box.
 //
 // Errors: WriteTemplateToCard and EmptyMFCard raise (engine errors, CardError for a template
 // the engine cannot turn into card bytes, file errors): the member then fails and nothing more
@@ -44,7 +44,7 @@
 #include "control/card/CardRecord.h"
 
 namespace lumo::engine {
-class IFPEngine;
+class IFPCardModule;
 }
 
 namespace lumo::card {
@@ -69,7 +69,7 @@ public:
     using EnsureEngine = std::function<bool()>;
     using ShowError = std::function<void(const std::string& text)>;
 
-    CardOperations(engine::IFPEngine& engine, CardKey& cardKey, CardKey& newCardKey,
+    CardOperations(engine::IFPCardModule& cards, CardKey& cardKey, CardKey& newCardKey,
                    EnsureEngine ensureEngine, ShowError showError);
 
     // Always true; the engine and the card are not touched.
@@ -103,7 +103,7 @@ private:
     // the new one; false when one of sectors 0..9 failed.
     bool changeKeys();
 
-    engine::IFPEngine& m_engine;
+    engine::IFPCardModule& m_cards;
     CardKey& m_cardKey;
     CardKey& m_newCardKey;
     EnsureEngine m_ensureEngine;

@@ -4,7 +4,7 @@
 
 #include "control/base/MessagePresenter.h"
 #include "control/core/ControlMessages.h"
-#include "engine/IFPEngine.h"
+#include "engine/IFPCapture.h"
 
 namespace lumo::control {
 
@@ -16,7 +16,7 @@ void showError(MessagePresenter& presenter, QWidget* owner, const char* key) {
 
 }  // namespace
 
-bool ensureEngine(engine::IFPEngine& engine, MessagePresenter& presenter, QWidget* owner) {
+bool ensureEngine(engine::IFPCapture& engine, MessagePresenter& presenter, QWidget* owner) {
     if (engine.Active()) return true;
     bool goOn = true;
     try {

@@ -10,13 +10,13 @@
 class QWidget;
 
 namespace lumo::engine {
-class IFPEngine;
+class IFPCapture;
 }
 
 namespace lumo::control {
 
 class MessagePresenter;
 
-bool ensureEngine(engine::IFPEngine& engine, MessagePresenter& presenter, QWidget* owner);
+bool ensureEngine(engine::IFPCapture& engine, MessagePresenter& presenter, QWidget* owner);
 
 }  // namespace lumo::control

@@ -1,7 +1,6 @@
 #include "control/core/VIZErevorMainImpl.h"
 
 #include <QApplication>
-#include <QPushButton>
 #include <algorithm>
 #include <climits>
 #include <exception>
@@ -19,7 +18,6 @@
 #include "control/core/MemberGuard.h"
 #include "control/core/QtMessagePresenter.h"
 #include "control/dialogs/Check.h"
-#include "control/dialogs/ImgFinger.h"
 #include "control/dialogs/Register.h"
 #include "control/language/LangStr.h"
 #include "control/resources/LumoMembers.h"
@@ -48,11 +46,10 @@ void setByteArray(VARIANT* out, const engine::TemplateValue& bytes) {
 
 // --- life cycle ----------------------------------------------------------------------------
 
-TLumoMain::TLumoMain(std::shared_ptr<engine::IFPEngine> engine,
-                     std::shared_ptr<MessagePresenter> presenter)
+TLumoMain::TLumoMain(engine::EngineRoles engine, std::shared_ptr<MessagePresenter> presenter)
     : m_engine(std::move(engine)),
       m_presenter(presenter ? std::move(presenter) : std::make_shared<QtMessagePresenter>()) {
-    if (!m_engine) throw ComError(E_POINTER, "The control needs an engine");
+    if (!m_engine.complete()) throw ComError(E_POINTER, "The control needs an engine");
     if (!QApplication::instance())
         throw ComError(E_UNEXPECTED, "The host has no QApplication: create it before the control");
     m_form = new LumoForm();
@@ -84,8 +81,8 @@ void TLumoMain::ActiveFormCreate() {
     m_autoRegister = false;
 
     try {
-        m_engine->setEnrollCount(4);
-        m_engine->setFPEngineVersion("9");
+        m_engine.capture->setEnrollCount(4);
+        m_engine.templates->setFPEngineVersion("9");
     } catch (const std::exception& e) {
         // Reported like any error of a form's creation handler; the control still comes up.
         showError(e.what());
@@ -142,7 +139,7 @@ void TLumoMain::showError(const std::string& text) {
     m_presenter->show(m_form, {MessageIcon::Error, text, MessageButtons::Ok});
 }
 
-bool TLumoMain::EnsureEngine() { return ensureEngine(*m_engine, *m_presenter, m_form); }
+bool TLumoMain::EnsureEngine() { return ensureEngine(*m_engine.capture, *m_presenter, m_form); }
 
 template <class Work>
 bool TLumoMain::withErrorPolicy(std::string_view member, Work&& work) {
@@ -204,26 +201,19 @@ HRESULT TLumoMain::Register(VARIANT_BOOL* Result) {
         requireOut(Result);
         *Result = VARIANT_FALSE;
         dialogs::TFMRegister dialog(m_form.data(), *m_presenter);
-        dialog.setEngine(m_engine.get());
+        dialog.setEngine(m_engine.capture.get(), m_engine.templates.get());
         if (!dialog.PrepareEngine()) return;
         // The dialog marks the enrolled finger in place, so a host's shorter status string is
         // filled up with '0' to the ten fingers first.
         std::string flags = m_checkFinger;
         if (flags.size() < 10) flags.resize(10, '0');
         dialog.ShowFingerFlags(flags);
-        dialogs::TImgFinger* hand = dialog.ImgFinger();
-        if (hand && hand->isEnabled() && m_defaultFinger >= 1 && m_defaultFinger <= 10) {
-            if (m_autoRegister) {
-                dialog.BitBtnOK()->hide();
-                dialog.BitBtnCancel()->hide();
-            }
-            // The selection colour, not the enrolled one: the default finger is enrolled
-            // again even when it is marked enrolled.
-            hand->setCurFinger(int(m_defaultFinger));
-            hand->setCurColor(QColor(0x00, 0x66, 0xCC));
-            dialog.ImgFingerClick();
+        if (dialog.FingerPictureEnabled() && m_defaultFinger >= 1 && m_defaultFinger <= 10) {
+            if (m_autoRegister) dialog.CloseAfterFirstResult();
+            // Enrolled again even when it is marked enrolled.
+            dialog.SelectDefaultFinger(int(m_defaultFinger));
         }
-        m_engine->setIsRegister(true);
+        m_engine.capture->setIsRegister(true);
         placeOverUsersWindow(dialog);
         dialog.exec();
         m_checkFinger = dialog.FingerFlags();
@@ -238,7 +228,7 @@ HRESULT TLumoMain::Verify(VARIANT_BOOL* Result) {
         requireOut(Result);
         *Result = VARIANT_FALSE;
         dialogs::TFMCheck dialog(m_form.data(), *m_presenter);
-        dialog.setEngine(m_engine.get());
+        dialog.setEngine(m_engine.capture.get(), m_engine.templates.get());
         if (m_registerTemplate.empty()) return;
         withErrorPolicy("Verify", [&] {
             // A failed start has shown its message; the dialog is shown all the same.
@@ -260,15 +250,14 @@ HRESULT TLumoMain::GetVerTemplate(VARIANT_BOOL* Result) {
         requireOut(Result);
         *Result = VARIANT_FALSE;
         dialogs::TFMCheck dialog(m_form.data(), *m_presenter);
-        dialog.setEngine(m_engine.get());
+        dialog.setEngine(m_engine.capture.get(), m_engine.templates.get());
         dialog.VerifyMode = false;
         dialog.ConnectEvents();
         if (!dialog.PrepareEngine()) return;
         if (m_windowCloseSeconds > 0) {
             // Seconds beyond the timer's range wait as long as the timer can.
             const long long ms = std::min<long long>(1000LL * m_windowCloseSeconds, INT_MAX);
-            dialog.TimerCloseWindow()->setInterval(int(ms));
-            dialog.TimerCloseWindow()->start();
+            dialog.StartCloseTimer(int(ms));
         }
         if (!m_verHint.empty()) dialog.setWindowTitle(QString::fromStdString(m_verHint));
         placeOverUsersWindow(dialog);
@@ -329,13 +318,13 @@ HRESULT TLumoMain::put_CheckFinger(BSTR Value) {
 HRESULT TLumoMain::get_EnrollCount(LONG* Value) {
     return guarded([&] {
         requireOut(Value);
-        *Value = m_engine->EnrollCount();
+        *Value = m_engine.capture->EnrollCount();
     });
 }
 
 HRESULT TLumoMain::put_EnrollCount(LONG Value) {
     return guarded([&] {
-        if (Value >= 1 && Value <= 4) m_engine->setEnrollCount(Value);
+        if (Value >= 1 && Value <= 4) m_engine.capture->setEnrollCount(Value);
     });
 }
 
@@ -396,7 +385,8 @@ HRESULT TLumoMain::GetTemplateString(BSTR* Result) {
         requireOut(Result);
         *Result = nullptr;
         std::string text;
-        if (!withErrorPolicy("GetTemplateString", [&] { text = m_engine->LastTemplateAsText(); }))
+        if (!withErrorPolicy("GetTemplateString",
+                             [&] { text = m_engine.capture->LastTemplateAsText(); }))
             return;
         *Result = com::allocBstr(text);
     });
@@ -408,7 +398,7 @@ HRESULT TLumoMain::CompressTemplate(BSTR ATemplate, VARIANT* Value) {
     return guarded([&] {
         requireOut(Value);
         VariantInit(Value);
-        setByteArray(Value, m_engine->CompressTemplateText(com::bstrToUtf8(ATemplate)));
+        setByteArray(Value, m_engine.templates->CompressTemplateText(com::bstrToUtf8(ATemplate)));
     });
 }
 
@@ -416,7 +406,7 @@ HRESULT TLumoMain::DecodeTemplate(BSTR ATemplate, VARIANT* Value) {
     return guarded([&] {
         requireOut(Value);
         VariantInit(Value);
-        setByteArray(Value, m_engine->TextToTemplate(com::bstrToUtf8(ATemplate)));
+        setByteArray(Value, m_engine.templates->TextToTemplate(com::bstrToUtf8(ATemplate)));
     });
 }
 
@@ -436,7 +426,7 @@ HRESULT TLumoMain::EncodeTemplate(VARIANT ATemplate, BSTR* Value) {
             throw ComError(DISP_E_TYPEMISMATCH,
                            "EncodeTemplate: the template value must be a byte array");
         const engine::TemplateValue bytes = com::vectorFromByteArray(V_ARRAY(&own));
-        *Value = com::allocBstr(m_engine->TemplateToText(bytes));
+        *Value = com::allocBstr(m_engine.templates->TemplateToText(bytes));
     });
 }
 
@@ -448,7 +438,8 @@ HRESULT TLumoMain::MatchFinger(BSTR ARegTemplate, BSTR AVerTemplate, VARIANT_BOO
         const std::string ver = com::bstrToUtf8(AVerTemplate);
         bool changed = false;
         withErrorPolicy("MatchFinger", [&] {
-            *Result = toVariantBool(m_engine->MatchTemplateStrings(reg, ver, false, changed));
+            *Result =
+                toVariantBool(m_engine.templates->MatchTemplateStrings(reg, ver, false, changed));
         });
     });
 }
@@ -456,19 +447,19 @@ HRESULT TLumoMain::MatchFinger(BSTR ARegTemplate, BSTR AVerTemplate, VARIANT_BOO
 HRESULT TLumoMain::get_OneToOneThreshold(LONG* Value) {
     return guarded([&] {
         requireOut(Value);
-        *Value = m_engine->OneToOneThreshold();
+        *Value = m_engine.templates->OneToOneThreshold();
     });
 }
 
 HRESULT TLumoMain::put_OneToOneThreshold(LONG Value) {
-    return guarded([&] { m_engine->setOneToOneThreshold(Value); });
+    return guarded([&] { m_engine.templates->setOneToOneThreshold(Value); });
 }
 
 HRESULT TLumoMain::SetFPEngineVersion(LONG FPVersion, LONG* Result) {
     return guarded([&] {
         requireOut(Result);
         if (FPVersion == 9 || FPVersion == 10) {
-            m_engine->setFPEngineVersion(std::to_string(FPVersion));
+            m_engine.templates->setFPEngineVersion(std::to_string(FPVersion));
             *Result = 0;
         } else {
             *Result = 1;
@@ -487,16 +478,16 @@ HRESULT TLumoMain::AddImageFile(BSTR AFileName, LONG dpi, VARIANT_BOOL* Result) 
         // The engine is stopped again whatever happened to the image, errors included.
         bool accepted = false;
         try {
-            m_engine->BeginImageInput();
-            accepted = m_engine->AddImageFromFile(file, dpi);
+            m_engine.capture->BeginImageInput();
+            accepted = m_engine.capture->AddImageFromFile(file, dpi);
         } catch (...) {
             try {
-                m_engine->StopEngine();
+                m_engine.capture->StopEngine();
             } catch (...) {
             }
             throw;
         }
-        m_engine->StopEngine();
+        m_engine.capture->StopEngine();
         *Result = toVariantBool(accepted);
     });
 }
@@ -507,10 +498,11 @@ HRESULT TLumoMain::GetRegTemplateFromFile(BSTR AFileName, LONG dpi, BSTR* Result
         *Result = nullptr;
         const std::string file = com::bstrToUtf8(AFileName);
         if (!EnsureEngine()) return;
-        if (m_engine->IsRegister()) m_engine->CancelEnrollment();
-        m_engine->setEnrollCount(1);
-        m_engine->StartEnrollment();
-        *Result = com::allocBstr(m_engine->RegTemplateFromImageFile(file, dpi).value_or(""));
+        if (m_engine.capture->IsRegister()) m_engine.capture->CancelEnrollment();
+        m_engine.capture->setEnrollCount(1);
+        m_engine.capture->StartEnrollment();
+        *Result =
+            com::allocBstr(m_engine.capture->RegTemplateFromImageFile(file, dpi).value_or(""));
     });
 }
 
@@ -520,7 +512,8 @@ HRESULT TLumoMain::GetVerTemplateFromFile(BSTR AFileName, LONG dpi, BSTR* Result
         *Result = nullptr;
         const std::string file = com::bstrToUtf8(AFileName);
         if (!EnsureEngine()) return;
-        *Result = com::allocBstr(m_engine->VerTemplateFromImageFile(file, dpi).value_or(""));
+        *Result =
+            com::allocBstr(m_engine.capture->VerTemplateFromImageFile(file, dpi).value_or(""));
     });
 }
 
@@ -529,7 +522,7 @@ HRESULT TLumoMain::SaveFingerTemplateAsJPG(BSTR FileName, VARIANT_BOOL* Result) 
         requireOut(Result);
         *Result = VARIANT_TRUE;
         if (!withErrorPolicy("SaveFingerTemplateAsJPG",
-                             [&] { m_engine->SaveImageAsJpeg(com::bstrToUtf8(FileName)); }))
+                             [&] { m_engine.capture->SaveImageAsJpeg(com::bstrToUtf8(FileName)); }))
             *Result = VARIANT_FALSE;
     });
 }
@@ -538,8 +531,9 @@ HRESULT TLumoMain::SaveFingerTemplateAsBMP(BSTR FileName, VARIANT_BOOL* Result) 
     return guarded([&] {
         requireOut(Result);
         *Result = VARIANT_TRUE;
-        if (!withErrorPolicy("SaveFingerTemplateAsBMP",
-                             [&] { m_engine->SaveImageAsBitmap(com::bstrToUtf8(FileName)); }))
+        if (!withErrorPolicy("SaveFingerTemplateAsBMP", [&] {
+                m_engine.capture->SaveImageAsBitmap(com::bstrToUtf8(FileName));
+            }))
             *Result = VARIANT_FALSE;
     });
 }
@@ -547,15 +541,15 @@ HRESULT TLumoMain::SaveFingerTemplateAsBMP(BSTR FileName, VARIANT_BOOL* Result) 
 HRESULT TLumoMain::InitSensor(LONG* Value) {
     return guarded([&] {
         requireOut(Value);
-        if (m_engine->Active()) {
+        if (m_engine.capture->Active()) {
             *Value = 0;
             return;
         }
         // An error leaves the code, if any, in Value.
         withErrorPolicy("InitSensor", [&] {
-            const int code = m_engine->StartEngine();
+            const int code = m_engine.capture->StartEngine();
             *Value = code;
-            if (code != engine::StartOk) m_engine->StopEngine();
+            if (code != engine::StartOk) m_engine.capture->StopEngine();
         });
     });
 }
@@ -564,29 +558,29 @@ HRESULT TLumoMain::get_SensorSN(BSTR* Result) {
     return guarded([&] {
         requireOut(Result);
         *Result = nullptr;
-        m_engine->StartEngine();
-        *Result = com::allocBstr(m_engine->SensorSN());
+        m_engine.capture->StartEngine();
+        *Result = com::allocBstr(m_engine.capture->SensorSN());
     });
 }
 
 HRESULT TLumoMain::PlayGreenLight(VARIANT_BOOL bValue, LONG* Result) {
     return guarded([&] {
         requireOut(Result);
-        *Result = m_engine->SignalSensor(engine::SignalGreenLight, bValue != 0 ? 1 : 0);
+        *Result = m_engine.capture->SignalSensor(engine::SignalGreenLight, bValue != 0 ? 1 : 0);
     });
 }
 
 HRESULT TLumoMain::PlayRedLight(VARIANT_BOOL bValue, LONG* Result) {
     return guarded([&] {
         requireOut(Result);
-        *Result = m_engine->SignalSensor(engine::SignalRedLight, bValue != 0 ? 1 : 0);
+        *Result = m_engine.capture->SignalSensor(engine::SignalRedLight, bValue != 0 ? 1 : 0);
     });
 }
 
 HRESULT TLumoMain::PlayBeep(VARIANT_BOOL bValue, LONG* Result) {
     return guarded([&] {
         requireOut(Result);
-        *Result = m_engine->SignalSensor(engine::SignalBeeper, bValue != 0 ? 1 : 0);
+        *Result = m_engine.capture->SignalSensor(engine::SignalBeeper, bValue != 0 ? 1 : 0);
     });
 }
 
@@ -597,7 +591,8 @@ HRESULT TLumoMain::PlayBeep(VARIANT_BOOL bValue, LONG* Result) {
 HRESULT TLumoMain::CreateBuffer(LONG* Result) {
     return guarded([&] {
         requireOut(Result);
-        withErrorPolicy("CreateBuffer", [&] { *Result = m_engine->CreateFPCacheDB(); });
+        withErrorPolicy("CreateBuffer",
+                        [&] { *Result = m_engine.identification->CreateFPCacheDB(); });
     });
 }
 
@@ -606,7 +601,7 @@ HRESULT TLumoMain::AddRegTemplateToBuffer(LONG FpHandle, LONG FPID, BSTR Templat
         requireOut(Result);
         const std::string text = com::bstrToUtf8(Template);
         withErrorPolicy("AddRegTemplateToBuffer", [&] {
-            *Result = m_engine->AddRegTemplateStrToFPCacheDB(FpHandle, FPID, text);
+            *Result = m_engine.identification->AddRegTemplateStrToFPCacheDB(FpHandle, FPID, text);
         });
     });
 }
@@ -614,8 +609,9 @@ HRESULT TLumoMain::AddRegTemplateToBuffer(LONG FpHandle, LONG FPID, BSTR Templat
 HRESULT TLumoMain::RemoveRegTemplateFromBuffer(LONG FpHandle, LONG FPID, LONG* Result) {
     return guarded([&] {
         requireOut(Result);
-        withErrorPolicy("RemoveRegTemplateFromBuffer",
-                        [&] { *Result = m_engine->RemoveTemplateFromFPCacheDB(FpHandle, FPID); });
+        withErrorPolicy("RemoveRegTemplateFromBuffer", [&] {
+            *Result = m_engine.identification->RemoveTemplateFromFPCacheDB(FpHandle, FPID);
+        });
     });
 }
 
@@ -626,14 +622,16 @@ HRESULT TLumoMain::IdentificationTemplateFromBuffer(LONG FpHandle, BSTR Template
         withErrorPolicy("IdentificationTemplateFromBuffer", [&] {
             int score = 0;
             int rank = 0;
-            *Result = m_engine->IdentificationFromStrInFPCacheDB(FpHandle, text, score, rank);
+            *Result = m_engine.identification->IdentificationFromStrInFPCacheDB(FpHandle, text,
+                                                                                score, rank);
         });
     });
 }
 
 HRESULT TLumoMain::FreeBuffer(LONG FpHandle) {
-    return guarded(
-        [&] { withErrorPolicy("FreeBuffer", [&] { m_engine->ReleaseFPCacheDB(FpHandle); }); });
+    return guarded([&] {
+        withErrorPolicy("FreeBuffer", [&] { m_engine.identification->ReleaseFPCacheDB(FpHandle); });
+    });
 }
 
 // --- language, cipher and card members ----------------------------------------
@@ -666,7 +664,7 @@ HRESULT TLumoMain::Decrypt(BSTR ATemplate, BSTR Key, BSTR* Value) {
 
 card::CardOperations TLumoMain::cardOperations() {
     return card::CardOperations(
-        *m_engine, m_cardKey, m_newCardKey, [this] { return EnsureEngine(); },
+        *m_engine.cardModule, m_cardKey, m_newCardKey, [this] { return EnsureEngine(); },
         [this](const std::string& text) { showError(text); });
 }
 

@@ -1,14 +1,18 @@
-// TLumoMain: the Lumo control object, coclass LumoMain.
+// TLumoMain: the Lumo control object, coclass LumoMain, in lumo::control.
+//
+// The name is the control's own and also that of Kestrel's host wrapper of the control
+// (lumo::app::TLumoMain in Kestrel's Lumo_TLB), which creates this object through the registry
+// and calls it only through ILumoMain; the two share nothing but the interface.
 //
 // One COM object with the dual interface ILumoMain (vtable and IDispatch by DISPID or name),
 // the event interface IVIZErevorMainEvents through a connection point, and this system's
 // hosting interfaces ILumoActiveForm (the form widget) and ILumoMessageBoxes (who shows the
 // modal boxes). Its visible surface is a LumoForm; every sensor, template and card operation
-// goes through the engine it holds (IFPEngine).
+// goes through the engine roles it holds (EngineRoles, engine/IFPEngine.h).
 //
 // Construction runs the control's creation steps; it does not start the engine. The host's
-// QApplication must exist: the control never creates one. The engine is shared with the
-// creator (a test keeps its double); the form is owned by the control and deleted with it
+// QApplication must exist: the control never creates one. The engine roles are shared with
+// the creator (a test keeps its doubles); the form is owned by the control and deleted with it
 // unless a host widget it was parented to deleted it first.
 //
 // Failure conventions of the members: plain accessors of the control's own fields always
@@ -49,14 +53,13 @@ class TLumoMain final
     : public com::ComObject<TLumoMain, ILumoMain, IConnectionPointContainer, ILumoActiveForm,
                             ILumoMessageBoxes, ISupportErrorInfo> {
 public:
-    // engine: the engine this control works with (never null). presenter: who shows the
+    // engine: the engine roles this control works with (none null). presenter: who shows the
     // control's message boxes, those of its creation included (null: QtMessagePresenter).
-    explicit TLumoMain(std::shared_ptr<engine::IFPEngine> engine,
+    explicit TLumoMain(engine::EngineRoles engine,
                        std::shared_ptr<MessagePresenter> presenter = nullptr);
     ~TLumoMain() override;
 
     // --- for the library's own code and in-process tests ---
-    engine::IFPEngine& engine() { return *m_engine; }
     LumoForm* form() const { return m_form.data(); }
     MessagePresenter& messagePresenter() { return *m_presenter; }
     // null restores the control's own QMessageBox presenter.
@@ -214,7 +217,7 @@ private:
     // The card operations over this control's engine, keys, engine start and error box.
     card::CardOperations cardOperations();
 
-    std::shared_ptr<engine::IFPEngine> m_engine;
+    engine::EngineRoles m_engine;
     std::shared_ptr<MessagePresenter> m_presenter;
     com::ConnectionPointContainer m_events{this, {DIID_IVIZErevorMainEvents}};
     QPointer<LumoForm> m_form;

@@ -1,10 +1,8 @@
 #include "control/dialogs/Check.h"
 
 #include <QLabel>
-#include <QPainter>
 #include <exception>
 
-#include "control/dialogs/ImgFinger.h"
 #include "control/dialogs/Sound.h"
 #include "control/language/IniLang.h"
 #include "control/language/LangStr.h"
@@ -14,49 +12,27 @@ namespace lumo::dialogs {
 using language::langStr;
 using language::MsgKey;
 
+namespace {
+
+CaptureFrame checkFrame() {
+    CaptureFrame frame;
+    frame.objectName = QStringLiteral("FMCheck");
+    frame.clientSize = QSize(389, 401);
+    frame.background = QStringLiteral("CheckBG");
+    frame.backgroundRect = QRect(0, 0, 389, 405);
+    frame.noticeRect = QRect(0, 401 - 14, 389, 14);  // along the bottom edge
+    frame.noticeAlignment = Qt::AlignHCenter | Qt::AlignVCenter;
+    frame.hintRect = QRect(16, 72, 350, 57);
+    frame.hintPixels = 16;
+    frame.hintAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    frame.ellipseRect = QRect(127, 155, 150, 208);
+    return frame;
+}
+
+}  // namespace
+
 TFMCheck::TFMCheck(QWidget* owner, control::MessagePresenter& presenter)
-    : QDialog(owner), m_presenter(presenter) {
-    setObjectName(QStringLiteral("FMCheck"));
-    setFixedSize(389, 401);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-
-    m_background = new QLabel(this);
-    m_background->setObjectName(QStringLiteral("imgBG"));
-    m_background->setGeometry(0, 0, 389, 405);
-    m_background->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_background->setPixmap(QPixmap::fromImage(loadPictureResource(QStringLiteral("CheckBG"))));
-
-    m_notice = new QLabel(this);
-    m_notice->setObjectName(QStringLiteral("Label5"));
-    m_notice->setGeometry(0, 401 - 14, 389, 14);
-    m_notice->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-    QFont small(QStringLiteral("Verdana"));
-    small.setPixelSize(11);
-    m_notice->setFont(small);
-    m_notice->setStyleSheet(QStringLiteral("color: #7a8796;"));
-    m_notice->setText(QStringLiteral("\u00A9 2026 Vantor Systems. All rights reserved."));
-
-    m_hint = new QLabel(this);
-    m_hint->setObjectName(QStringLiteral("fcLblHint"));
-    m_hint->setGeometry(16, 72, 350, 57);
-    QFont hintFont(QStringLiteral("Verdana"));
-    hintFont.setPixelSize(16);
-    hintFont.setBold(true);
-    m_hint->setFont(hintFont);
-    m_hint->setWordWrap(true);
-    m_hint->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-
-    m_ellipse = new QLabel(this);
-    m_ellipse->setObjectName(QStringLiteral("ImgEllipse"));
-    m_ellipse->setGeometry(127, 155, 150, 208);
-
+    : CaptureDialog(owner, presenter, checkFrame()) {
     m_timer.setObjectName(QStringLiteral("TimerCloseWindow"));
     m_timer.setSingleShot(false);
     connect(&m_timer, &QTimer::timeout, this, &TFMCheck::TimerCloseWindowTimer);
@@ -64,35 +40,16 @@ TFMCheck::TFMCheck(QWidget* owner, control::MessagePresenter& presenter)
     FormCreate();
 }
 
-TFMCheck::~TFMCheck() {
-    // Freed without being closed (GetVerTemplate after a failed start): leave no handler behind.
-    disconnectEvents();
-}
+TFMCheck::~TFMCheck() = default;
 
 void TFMCheck::FormCreate() {
-    m_framePicture = loadPictureResource(QStringLiteral("LUMO"));
     language::applyLanguageCharset(*m_hint);
     language::applyLanguageCharset(*this);
     VerTemplate.clear();
     RegTemplate.clear();
     VerifyMode = true;
-    m_ellipsePicture = m_framePicture;
-    m_ellipse->setPixmap(whiteTransparent(m_framePicture));
+    showEllipsePicture(m_framePicture, true);
     setWindowTitle(QString::fromStdString(langStr(MsgKey::sVerifyTitle)));
-}
-
-void TFMCheck::setHint(const std::string& text) { m_hint->setText(QString::fromStdString(text)); }
-
-void TFMCheck::errorBox(const std::string& text) {
-    m_presenter.show(this, {control::MessageIcon::Error, text, control::MessageButtons::Ok});
-}
-
-void TFMCheck::guarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        errorBox(error.what());
-    }
 }
 
 bool TFMCheck::PrepareEngine() {
@@ -126,31 +83,22 @@ bool TFMCheck::PrepareEngine() {
 }
 
 void TFMCheck::ConnectEvents() {
-    Engine->OnImageReceived = [this](bool valid) { guarded([&] { DoImageReceived(valid); }); };
-    Engine->OnFeatureInfo = [this](int quality) { guarded([&] { DoFeatureInfo(quality); }); };
-    Engine->OnCapture = [this](bool success, const engine::TemplateValue& value) {
-        guarded([&] { DoCapture(success, value); });
+    EngineHandlers handlers;
+    handlers.imageReceived = [this](bool valid) { DoImageReceived(valid); };
+    handlers.featureInfo = [this](int quality) { DoFeatureInfo(quality); };
+    handlers.capture = [this](bool success, const engine::TemplateValue& value) {
+        DoCapture(success, value);
     };
-    Engine->OnEnroll = nullptr;
-    m_connected = true;
+    connectEngine(handlers);
 }
 
-void TFMCheck::disconnectEvents() {
-    if (!Engine || !m_connected) return;
-    Engine->clearEvents();
-    m_connected = false;
+void TFMCheck::StartCloseTimer(int milliseconds) {
+    m_timer.setInterval(milliseconds);
+    m_timer.start();
 }
 
 void TFMCheck::DoImageReceived(bool) {
-    QImage bitmap(m_ellipse->size(), QImage::Format_RGB32);
-    bitmap.fill(QColor(0x00, 0x66, 0xCC));
-    {
-        QPainter painter(&bitmap);
-        Engine->DrawImage(&painter, 10, 15, bitmap.width() - 20, bitmap.height() - 25);
-        painter.drawPixmap(0, 0, whiteTransparent(m_framePicture));
-    }
-    m_ellipsePicture = bitmap;
-    m_ellipse->setPixmap(QPixmap::fromImage(bitmap));
+    showEllipsePicture(drawCapture(QColor(0x00, 0x66, 0xCC)), false);
     m_ellipse->repaint();
     setHint(langStr(MsgKey::sImageReceivedOK));
     Delay(1000);
@@ -184,7 +132,7 @@ void TFMCheck::DoCapture(bool, const engine::TemplateValue&) {
         return;
     }
     bool changed = false;
-    if (Engine->MatchTemplateStrings(RegTemplate, VerTemplate, false, changed)) {
+    if (Templates->MatchTemplateStrings(RegTemplate, VerTemplate, false, changed)) {
         setHint(langStr(MsgKey::sVerifySucceed));
         PlaySound("V-OK.wav", false);
         done(QDialog::Accepted);
@@ -204,15 +152,8 @@ void TFMCheck::DoCapture(bool, const engine::TemplateValue&) {
 void TFMCheck::TimerCloseWindowTimer() { done(QDialog::Rejected); }
 
 void TFMCheck::FormCloseQuery() {
-    if (m_closed) return;
-    m_closed = true;
+    CaptureDialog::FormCloseQuery();
     m_timer.stop();
-    disconnectEvents();
-}
-
-void TFMCheck::done(int result) {
-    FormCloseQuery();
-    QDialog::done(result);
 }
 
 }  // namespace lumo::dialogs

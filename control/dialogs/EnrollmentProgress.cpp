@@ -1,6 +1,6 @@
 #include "control/dialogs/EnrollmentProgress.h"
 
-#include "engine/IFPEngine.h"
+#include "engine/base/EngineCodes.h"
 
 namespace lumo::dialogs {
 

@@ -38,11 +38,19 @@ const QColor& markColour(FingerMark mark) {
     return TFMRegister::kPlain;
 }
 
-QFont pixelFont(const char* family, int pixels, bool bold = false) {
-    QFont font(QString::fromLatin1(family));
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
+CaptureFrame registerFrame() {
+    CaptureFrame frame;
+    frame.objectName = QStringLiteral("FMRegister");
+    frame.clientSize = QSize(617, 431);
+    frame.background = QStringLiteral("RegisterBG");
+    frame.backgroundRect = QRect(0, 0, 617, 425);
+    frame.noticeRect = QRect(112, 416, 372, 13);
+    frame.noticeAlignment = Qt::AlignHCenter | Qt::AlignTop;
+    frame.hintRect = QRect(16, 86, 337, 41);
+    frame.hintPixels = 13;
+    frame.hintAlignment = Qt::AlignLeft | Qt::AlignBottom;
+    frame.ellipseRect = QRect(419, 168, 150, 208);
+    return frame;
 }
 
 }  // namespace
@@ -51,39 +59,11 @@ const QColor TFMRegister::kPlain(255, 255, 255);
 const QColor TFMRegister::kEnrolling(255, 255, 0);
 const QColor TFMRegister::kEnrolled(0, 255, 0);
 const QColor TFMRegister::kFailed(192, 192, 192);
+const QColor TFMRegister::kSelection(0x00, 0x66, 0xCC);
 
 TFMRegister::TFMRegister(QWidget* owner, control::MessagePresenter& presenter)
-    : QDialog(owner), m_presenter(presenter), m_progress(control::fingerTemplateTables()) {
-    setObjectName(QStringLiteral("FMRegister"));
-    setFixedSize(617, 431);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::white);
-    pal.setColor(QPalette::WindowText, Qt::black);
-    setPalette(pal);
-    setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-
-    m_background = new QLabel(this);
-    m_background->setObjectName(QStringLiteral("imgBG"));
-    m_background->setGeometry(0, 0, 617, 425);
-    m_background->setPixmap(QPixmap::fromImage(loadPictureResource(QStringLiteral("RegisterBG"))));
-
-    m_notice = new QLabel(this);
-    m_notice->setObjectName(QStringLiteral("Label5"));
-    m_notice->setGeometry(112, 416, 372, 13);
-    m_notice->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    m_notice->setFont(pixelFont("Verdana", 11));
-    m_notice->setStyleSheet(QStringLiteral("color: #7a8796;"));
-    m_notice->setText(QStringLiteral("\u00A9 2026 Vantor Systems. All rights reserved."));
-
-    m_hint = new QLabel(this);
-    m_hint->setObjectName(QStringLiteral("fcLblHint"));
-    m_hint->setGeometry(16, 86, 337, 41);
-    m_hint->setFont(pixelFont("Verdana", 13, true));
-    m_hint->setWordWrap(true);
-    m_hint->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    : CaptureDialog(owner, presenter, registerFrame()),
+      m_progress(control::fingerTemplateTables()) {
     m_hint->setText(
         QStringLiteral("Please place your finger on the Vantor scanner to start registration."));
 
@@ -109,10 +89,6 @@ TFMRegister::TFMRegister(QWidget* owner, control::MessagePresenter& presenter)
     m_count->setFont(pixelFont("MS Sans Serif", 16, true));
     m_count->setStyleSheet(QStringLiteral("color: blue;"));
 
-    m_ellipse = new QLabel(this);
-    m_ellipse->setObjectName(QStringLiteral("ImgEllipse"));
-    m_ellipse->setGeometry(419, 168, 150, 208);
-
     m_ok = new QPushButton(this);
     m_ok->setObjectName(QStringLiteral("BitBtnOK"));
     m_ok->setGeometry(413, 385, 80, 25);
@@ -134,13 +110,9 @@ TFMRegister::TFMRegister(QWidget* owner, control::MessagePresenter& presenter)
     FormCreate();
 }
 
-TFMRegister::~TFMRegister() {
-    // A dialog freed without being closed (a failed engine start) must not stay connected.
-    disconnectEvents();
-}
+TFMRegister::~TFMRegister() = default;
 
 void TFMRegister::FormCreate() {
-    m_framePicture = loadPictureResource(QStringLiteral("LUMO"));
     language::applyLanguageCharset(*m_hint);
     const bool spanish = language::applyLanguageCharset(*m_msg);
     language::applyLanguageCharset(*this);
@@ -198,10 +170,6 @@ void TFMRegister::showLights(int stage) {
     }
 }
 
-void TFMRegister::setHint(const std::string& text) {
-    m_hint->setText(QString::fromStdString(text));
-}
-
 void TFMRegister::showHint() {
     if (const auto key = m_progress.hint()) setHint(language::langStr(*key));
 }
@@ -209,10 +177,6 @@ void TFMRegister::showHint() {
 void TFMRegister::repaintFingers() {
     for (int finger : m_progress.takeRepaints())
         paintFinger(finger, markColour(m_progress.mark(finger)));
-}
-
-void TFMRegister::errorBox(const std::string& text) {
-    m_presenter.show(this, {control::MessageIcon::Error, text, control::MessageButtons::Ok});
 }
 
 void TFMRegister::paintFinger(int finger, const QColor& color) {
@@ -250,34 +214,36 @@ bool TFMRegister::PrepareEngine() {
     return result;
 }
 
-void TFMRegister::guarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const std::exception& error) {
-        // As the toolkit does for an error escaping an event handler: report, stay open.
-        errorBox(error.what());
-    }
-}
-
 void TFMRegister::connectEvents() {
-    Engine->OnImageReceived = [this](bool valid) { guarded([&] { DoImageReceived(valid); }); };
-    Engine->OnFeatureInfo = [this](int quality) { guarded([&] { DoFeatureInfo(quality); }); };
-    Engine->OnEnroll = [this](bool success, const engine::TemplateValue& value) {
-        guarded([&] { DoEnroll(success, value); });
+    EngineHandlers handlers;
+    handlers.imageReceived = [this](bool valid) { DoImageReceived(valid); };
+    handlers.featureInfo = [this](int quality) { DoFeatureInfo(quality); };
+    handlers.enroll = [this](bool success, const engine::TemplateValue& value) {
+        DoEnroll(success, value);
     };
-    Engine->OnCapture = nullptr;
-    m_connected = true;
-}
-
-void TFMRegister::disconnectEvents() {
-    if (!Engine || !m_connected) return;
-    Engine->clearEvents();
-    m_connected = false;
+    connectEngine(handlers);
 }
 
 void TFMRegister::ShowFingerFlags(const std::string& flags) {
     m_progress.showFlags(flags);
     repaintFingers();
+}
+
+TImgFinger* TFMRegister::ImgFinger() const { return m_imgFinger; }
+
+bool TFMRegister::FingerPictureEnabled() const { return m_imgFinger && m_imgFinger->isEnabled(); }
+
+void TFMRegister::CloseAfterFirstResult() {
+    m_ok->hide();
+    m_cancel->hide();
+    m_closeAfterFirstResult = true;
+}
+
+void TFMRegister::SelectDefaultFinger(int finger) {
+    if (!m_imgFinger) return;
+    m_imgFinger->setCurFinger(finger);
+    m_imgFinger->setCurColor(kSelection);
+    ImgFingerClick();
 }
 
 void TFMRegister::ImgFingerClick() {
@@ -305,21 +271,9 @@ void TFMRegister::ImgFingerClick() {
     PlaySound("WaitFor.wav", true);
 }
 
-void TFMRegister::showEllipsePicture(const QImage& picture, bool transparent) {
-    m_ellipsePicture = picture;
-    m_ellipse->setPixmap(transparent ? whiteTransparent(picture) : QPixmap::fromImage(picture));
-}
-
 void TFMRegister::DoImageReceived(bool) {
     if (!Engine->IsRegister()) return;
-    QImage bitmap(m_ellipse->size(), QImage::Format_RGB32);
-    bitmap.fill(QColor(192, 192, 192));
-    {
-        QPainter painter(&bitmap);
-        Engine->DrawImage(&painter, 10, 15, bitmap.width() - 20, bitmap.height() - 25);
-        painter.drawPixmap(0, 0, whiteTransparent(m_framePicture));
-    }
-    showEllipsePicture(bitmap, false);
+    showEllipsePicture(drawCapture(QColor(192, 192, 192)), false);
     m_ellipse->repaint();
     PlaySound("Acquired.wav", false);
 }
@@ -370,7 +324,7 @@ void TFMRegister::DoEnroll(bool success, const engine::TemplateValue&) {
         showHint();
         repaintFingers();
         m_progress.keepTemplate(Engine->LastTemplateAsText(), [this] {
-            return Engine->TemplateToText(Engine->LastTemplateValue());
+            return Templates->TemplateToText(Engine->LastTemplateValue());
         });
         m_ok->setEnabled(m_progress.canAccept());
         if (m_ok->isVisible()) m_ok->setFocus();
@@ -382,7 +336,7 @@ void TFMRegister::DoEnroll(bool success, const engine::TemplateValue&) {
         PlaySound("RegFail.wav", false);
     }
     hideProgress();
-    if (m_ok->isHidden()) {
+    if (m_closeAfterFirstResult) {
         // Auto register: close once this handler has returned.
         QMetaObject::invokeMethod(
             this, [this] { close(); }, Qt::QueuedConnection);
@@ -413,19 +367,12 @@ void TFMRegister::keyPressEvent(QKeyEvent* event) {
 }
 
 void TFMRegister::FormCloseQuery() {
-    if (m_closed) return;
-    m_closed = true;
-    disconnectEvents();
+    CaptureDialog::FormCloseQuery();
     if (m_imgFinger) {
         m_imgFinger->hide();
         m_imgFinger->deleteLater();
         m_imgFinger = nullptr;
     }
-}
-
-void TFMRegister::done(int result) {
-    FormCloseQuery();
-    QDialog::done(result);
 }
 
 }  // namespace lumo::dialogs

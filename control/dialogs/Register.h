@@ -7,13 +7,15 @@
 // FingerFlags, FingerIndex and TemplateText afterwards; the per-finger template tables are
 // filled on each success and emptied when the dialog is created. What is shown and enrolled
 // is worked out by an EnrollmentProgress (no widgets); the dialog puts it on its widgets,
-// drives the engine, draws the image, plays the cues and makes the pauses.
+// drives the engine, draws the image, plays the cues and makes the pauses. Its frame (window,
+// background, notice, hint, image area, engine events) is the CaptureDialog's.
 //
-// Order of use: construct, setEngine, PrepareEngine, ShowFingerFlags, optionally a default
-// finger (CurFinger/CurColor of the hand picture, ImgFingerClick), exec(). The engine must
-// outlive the dialog; the dialog connects itself to the engine's events in PrepareEngine and
-// disconnects when it closes or is destroyed. Message boxes go through the presenter given at
-// construction, which must outlive the dialog too.
+// Order of use: construct, setEngine, PrepareEngine, ShowFingerFlags, then for a default
+// finger: if FingerPictureEnabled(), optionally CloseAfterFirstResult() (auto register), then
+// SelectDefaultFinger(); exec(). The engine roles must outlive the dialog; the dialog connects
+// itself to the engine's events in PrepareEngine and disconnects when it closes or is
+// destroyed. Message boxes go through the presenter given at construction, which must outlive
+// the dialog too.
 //
 // Errors: construction throws ResourceError when a picture is missing. An engine error inside
 // an event handler (engine event or click) ends that handler and is shown in an error box
@@ -21,18 +23,13 @@
 // GUI thread only.
 #pragma once
 
-#include <QDialog>
-#include <QImage>
 #include <QPointer>
 #include <array>
-#include <functional>
 #include <string>
 
-#include "control/base/MessagePresenter.h"
+#include "control/dialogs/CaptureDialog.h"
 #include "control/dialogs/EnrollmentProgress.h"
-#include "engine/IFPEngine.h"
 
-class QLabel;
 class QPushButton;
 
 namespace lumo::dialogs {
@@ -40,17 +37,14 @@ namespace lumo::dialogs {
 class LedLamp;
 class TImgFinger;
 
-class TFMRegister : public QDialog {
+class TFMRegister : public CaptureDialog {
     Q_OBJECT
 public:
     TFMRegister(QWidget* owner, control::MessagePresenter& presenter);
     ~TFMRegister() override;
 
-    // Finger colours on the hand picture.
-    static const QColor kPlain, kEnrolling, kEnrolled, kFailed;
-
-    engine::IFPEngine* Engine = nullptr;
-    void setEngine(engine::IFPEngine* engine) { Engine = engine; }
+    // Finger colours on the hand picture, and the colour a default finger is selected in.
+    static const QColor kPlain, kEnrolling, kEnrolled, kFailed, kSelection;
 
     int FingerIndex() const { return m_progress.fingerIndex(); }
     const std::string& TemplateText() const { return m_progress.templateText(); }
@@ -58,10 +52,19 @@ public:
     const EnrollmentProgress& progress() const { return m_progress; }
 
     // Null once the dialog has closed.
-    TImgFinger* ImgFinger() const { return m_imgFinger; }
+    TImgFinger* ImgFinger() const;
 
     bool PrepareEngine();
     void ShowFingerFlags(const std::string& flags);
+    // The hand picture takes clicks: false once an engine start failed, or after closing.
+    bool FingerPictureEnabled() const;
+    // Auto register: OK and Cancel are hidden, and the dialog closes by itself after the first
+    // enrollment result, success or failure.
+    void CloseAfterFirstResult();
+    // Starts enrolling finger 1 to 10 exactly as if the user had clicked it, in the selection
+    // colour, so that a finger marked enrolled is enrolled again.
+    void SelectDefaultFinger(int finger);
+
     void ImgFingerClick();
     void DoImageReceived(bool imageValid);
     void DoFeatureInfo(int quality);
@@ -74,29 +77,20 @@ public:
     // The red cross over the picture shown in the image area.
     void DrawCross();
 
-    // Components, for the caller (auto register hides the buttons) and for tests.
-    QLabel* fcLblHint() const { return m_hint; }
+    // Components, for tests.
     QLabel* lblMsg() const { return m_msg; }
     QLabel* lblCount() const { return m_count; }
-    QLabel* ImgEllipse() const { return m_ellipse; }
     QPushButton* BitBtnOK() const { return m_ok; }
     QPushButton* BitBtnCancel() const { return m_cancel; }
     LedLamp* Led(int n) const { return m_leds[size_t(n - 1)]; }
-    // The picture the image area shows.
-    const QImage& ellipsePicture() const { return m_ellipsePicture; }
-    const QImage& framePicture() const { return m_framePicture; }
-
-    void done(int result) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void FormCloseQuery() override;
 
 private:
     void FormCreate();
-    void FormCloseQuery();
     void connectEvents();
-    void disconnectEvents();
-    void setHint(const std::string& text);
     // The progress's hint, finger marks and lights on the widgets.
     void showHint();
     void repaintFingers();
@@ -104,28 +98,15 @@ private:
     // The lights and the progress line hidden, as after ResetProgress.
     void hideProgress();
     void paintFinger(int finger, const QColor& color);
-    // Shows a picture in the image area; white is see-through where see-through is asked.
-    void showEllipsePicture(const QImage& picture, bool whiteTransparent);
-    void errorBox(const std::string& text);
-    // Runs an event handler; an error it raises is shown in an error box.
-    void guarded(const std::function<void()>& handler);
 
-    control::MessagePresenter& m_presenter;
     EnrollmentProgress m_progress;
-    QLabel* m_background = nullptr;
-    QLabel* m_notice = nullptr;
-    QLabel* m_hint = nullptr;
     QLabel* m_msg = nullptr;
     QLabel* m_count = nullptr;
-    QLabel* m_ellipse = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     std::array<LedLamp*, 4> m_leds{};
     QPointer<TImgFinger> m_imgFinger;
-    QImage m_framePicture;    // ImgEllipsePic
-    QImage m_ellipsePicture;  // what ImgEllipse shows
-    bool m_connected = false;
-    bool m_closed = false;
+    bool m_closeAfterFirstResult = false;
 };
 
 }  // namespace lumo::dialogs

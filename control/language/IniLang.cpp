@@ -20,14 +20,12 @@
 #include <QTreeWidget>
 #include <QVariant>
 #include <QWidget>
-#include <algorithm>
 #include <memory>
-#include <system_error>
 
 #include "DatasetLabels.h"
 #include "FormRegistry.h"
-#include "LanguageError.h"
 #include "NavigatorHints.h"
+#include "control/languagefile/Escapes.h"
 #include "platform/ini/MemIniFile.h"
 #include "platform/win/Locale.h"
 
@@ -35,46 +33,7 @@ namespace lumo::language {
 
 namespace {
 
-constexpr std::string_view kOptionsSection = "LanguageOptions";
 constexpr const char* kCharSetProperty = "charset";
-constexpr std::uint32_t kUsEnglish = 1033;
-constexpr std::uint32_t kTraditionalChinese = 1028;
-constexpr std::uint32_t kSimplifiedChinese = 2052;
-
-// Font sizes outside this range are treated as not written: they are no sizes a form can use.
-constexpr int kMinFontSize = 1;
-constexpr int kMaxFontSize = 144;
-
-struct LanguageState {
-    // Shared so that a translation in progress keeps its file even when code run by a text
-    // change opens another one.
-    std::shared_ptr<const ini::MemIniFile> current;
-    FontOptions font;
-};
-
-// Function-local so that the library's load-time step finds it ready.
-LanguageState& state() {
-    static LanguageState languageState;
-    return languageState;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Reading the font options
-
-FontOptions readFontOptions(const ini::MemIniFile& file, const FontOptions& defaults) {
-    FontOptions result;
-    result.name = file.readString(kOptionsSection, "FontName", defaults.name);
-    const std::int32_t size = file.readInteger(kOptionsSection, "FontSize", defaults.size);
-    result.size = size >= kMinFontSize && size <= kMaxFontSize ? size : defaults.size;
-    const std::int32_t charSet = file.readInteger(kOptionsSection, "FontCharSet", defaults.charSet);
-    result.charSet = static_cast<std::uint8_t>(static_cast<std::uint32_t>(charSet) & 0xFFu);
-    return result;
-}
-
-bool isRegularFile(const std::filesystem::path& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Fonts
@@ -404,88 +363,14 @@ void translateOpenForms(std::shared_ptr<const ini::MemIniFile> file) {
     }
 }
 
-// ---------------------------------------------------------------------------------------------
-// Locale search
-
-std::optional<std::filesystem::path> findLocaleFile(std::uint32_t localeId,
-                                                    const LocaleEnvironment& environment) {
-    std::optional<std::string> abbreviation;
-    if (environment.abbreviation) abbreviation = environment.abbreviation(localeId);
-    if (!abbreviation || abbreviation->size() < 2 || environment.hostProgram.empty())
-        return std::nullopt;
-    for (const std::filesystem::path& candidate :
-         localeCandidates(environment.hostProgram, *abbreviation)) {
-        if (isRegularFile(candidate)) return candidate;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
-const ini::MemIniFile* currentLanguageFile() { return state().current.get(); }
-
-const FontOptions& fontOptions() { return state().font; }
-
-void resetLanguageState() {
-    state().current.reset();
-    state().font = FontOptions{};
-}
-
-LocaleEnvironment processLocaleEnvironment() {
-    LocaleEnvironment environment;
-    environment.abbreviation = [](std::uint32_t localeId) { return win::abbrevLangName(localeId); };
-    std::error_code error;
-    environment.hostProgram = std::filesystem::read_symlink("/proc/self/exe", error);
-    return environment;
-}
-
-std::vector<std::filesystem::path> localeCandidates(const std::filesystem::path& hostProgram,
-                                                    std::string_view abbreviation) {
-    // Windows programs end in ".exe", whose last three letters make room for the abbreviation.
-    // Programs here mostly have no extension; those get a dot instead, so that "kestrel"
-    // looks for "kestrel.ENU" rather than "kestENU".
-    const std::string program = hostProgram.string();
-    const std::string fileName = hostProgram.filename().string();
-    std::string base;
-    if (fileName.size() > 4 && fileName[fileName.size() - 4] == '.')
-        base = program.substr(0, program.size() - 3);
-    else
-        base = program + ".";
-    const std::filesystem::path folder = hostProgram.parent_path();
-    const std::string three(abbreviation);
-    const std::string two(abbreviation.substr(0, 2));
-    return {std::filesystem::path(base + three), folder / ("vexmora." + three),
-            std::filesystem::path(base + two), folder / ("vexmora." + two)};
-}
-
-FontOptions localeFontDefaults(std::uint32_t localeId) {
-    switch (localeId) {
-        case kTraditionalChinese:
-            return FontOptions{"MingLiU", 9, kBig5CharSet};
-        case kSimplifiedChinese:
-            return FontOptions{"\xE5\xAE\x8B\xE4\xBD\x93", 9, kGb2312CharSet};
-        default:
-            return FontOptions{};
-    }
-}
-
 bool loadLocaleLanguage(std::uint32_t localeId, const LocaleEnvironment& environment) {
     try {
-        LanguageState& s = state();
-        auto search = [&](std::uint32_t id) -> std::unique_ptr<ini::MemIniFile> {
-            std::optional<std::filesystem::path> path = findLocaleFile(id, environment);
-            s.font = localeFontDefaults(id);
-            if (!path) return nullptr;
-            auto file = std::make_unique<ini::MemIniFile>(*path);
-            s.font = readFontOptions(*file, s.font);
-            return file;
-        };
-        std::shared_ptr<const ini::MemIniFile> file = search(localeId);
-        if (!file) file = search(kUsEnglish);
+        std::shared_ptr<const ini::MemIniFile> file = openLocaleLanguage(localeId, environment);
         if (!file) return false;
-        s.current = file;
         translateOpenForms(std::move(file));
         return true;
     } catch (...) {
@@ -500,12 +385,9 @@ bool loadLocaleLanguage(std::uint32_t localeId) {
 bool loadSystemLocaleLanguage() { return loadLocaleLanguage(win::systemDefaultLocale()); }
 
 bool loadLanguageFile(const std::filesystem::path& path) {
-    if (!isRegularFile(path)) return false;
     try {
-        LanguageState& s = state();
-        auto file = std::make_shared<const ini::MemIniFile>(path);
-        s.font = readFontOptions(*file, FontOptions{});
-        s.current = file;
+        std::shared_ptr<const ini::MemIniFile> file = openLanguageFile(path);
+        if (!file) return false;
         translateOpenForms(std::move(file));
         return true;
     } catch (...) {
@@ -529,23 +411,6 @@ void translateComponent(QWidget& form, const ini::MemIniFile& file, std::string_
     std::vector<QObject*> components;
     collectComponents(form, components);
     for (QObject* component : components) translator.translateComponent(*component, options);
-}
-
-std::optional<LangKind> languageKind() {
-    const ini::MemIniFile* file = currentLanguageFile();
-    // Without a current file the kind is that of "lumo.en" in the system directory, whose
-    // name ends in ".en" wherever that directory is.
-    const std::string name = file ? file->fileName().string() : std::string("lumo.en");
-    const std::string_view last =
-        std::string_view(name).substr(name.size() >= 3 ? name.size() - 3 : 0);
-    const std::string_view lastTwo = last.substr(last.size() >= 2 ? last.size() - 2 : 0);
-    if (last == "chs") return LangKind::Chs;
-    if (last == "cht") return LangKind::Cht;
-    if (lastTwo == "en") return LangKind::En;
-    if (last == "spa") return LangKind::Spa;
-    if (lastTwo == "my") return LangKind::My;
-    if (last == "arb") return LangKind::Arb;
-    return std::nullopt;
 }
 
 bool applyLanguageCharset(QWidget& widget) {
@@ -606,95 +471,6 @@ QString familyForCharSet(std::uint8_t charSet) {
         default:
             return {};
     }
-}
-
-std::string decodeEscapes(std::string_view text) {
-    auto isOctal = [](char c) { return c >= '0' && c <= '7'; };
-    auto hexValue = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-        return -1;
-    };
-
-    std::string out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const char c = text[i];
-        if (c != '\\' || i + 1 == text.size()) {
-            out += c;
-            ++i;
-            continue;
-        }
-        const char e = text[i + 1];
-        switch (e) {
-            case '"':
-            case '\'':
-            case '?':
-            case '\\':
-                out += e;
-                i += 2;
-                continue;
-            case 'a':
-                out += '\a';
-                i += 2;
-                continue;
-            case 'b':
-                out += '\b';
-                i += 2;
-                continue;
-            case 'f':
-                out += '\f';
-                i += 2;
-                continue;
-            case 'n':
-                out += '\n';
-                i += 2;
-                continue;
-            case 'r':
-                out += '\r';
-                i += 2;
-                continue;
-            case 't':
-                out += '\t';
-                i += 2;
-                continue;
-            case 'v':
-                out += '\v';
-                i += 2;
-                continue;
-            default:
-                break;
-        }
-        if (isOctal(e)) {
-            int value = 0;
-            std::size_t j = i + 1;
-            for (int digits = 0; digits < 3 && j < text.size() && isOctal(text[j]); ++digits, ++j) {
-                value = value * 8 + (text[j] - '0');
-            }
-            if (value > 255) throw LanguageError("Numeric constant too large.");
-            out += static_cast<char>(value);
-            i = j;
-            continue;
-        }
-        if (e == 'x' && i + 2 < text.size() && hexValue(text[i + 2]) >= 0) {
-            int value = hexValue(text[i + 2]);
-            std::size_t j = i + 3;
-            if (j < text.size() && hexValue(text[j]) >= 0) {
-                value = value * 16 + hexValue(text[j]);
-                ++j;
-            }
-            out += static_cast<char>(value);
-            i = j;
-            continue;
-        }
-        // Unknown escapes and "\x" without digits stay as written.
-        out += '\\';
-        out += e;
-        i += 2;
-    }
-    return out;
 }
 
 }  // namespace lumo::language

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "IniLang.h"
+#include "control/languagefile/Escapes.h"
 #include "platform/ini/MemIniFile.h"
 
 namespace lumo::language {

@@ -204,6 +204,12 @@ void textSeeds(const fs::path& source) {
         utf16.push_back(static_cast<std::uint8_t>(c)), utf16.push_back(0);
     seed("mem_ini", "utf16.ini", utf16);
 
+    for (const char* name : {"lumo.en", "lumo.spa"})
+        seed("language_escapes", name, file(source / "control/resources/languages" / name));
+    seed("language_escapes", "every-kind",
+         std::string("tab\\t quote\\\" hex\\x41 \\x octal\\101\\7 other\\q end\\"));
+    seed("language_escapes", "too-large", std::string("\\400"));
+
     seed("ini_file", "english",
          text("Main\x01"
               "Caption\x01"

@@ -6,8 +6,8 @@
 // unplayable file, or no audio device, is silence: play never throws and never reports.
 //
 // The current player is ALSA-backed by default (AlsaWavePlayer). Tests install another one
-// with setWavePlayer(), typically the recording double of tests/support/platform through a
-// ScopedWavePlayer.
+// with setWavePlayer(), typically the recording double of tests/support/platform through that
+// folder's ScopedWavePlayer.
 // setWavePlayer/wavePlayer may be called from any thread.
 #pragma once
 

@@ -44,7 +44,7 @@ using lumo::test::ensureWidgetApplication;
 QString cardTemplate(int seed, int size = 120) {
     engine::TemplateValue bytes(size);
     for (int i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7 + seed);
-    return QString::fromStdString(test::SimulatedCardEngine::templateText(bytes));
+    return QString::fromStdString(test::SimulatedCardModule::templateText(bytes));
 }
 
 SimulatedCard::Key digitsKey(std::initializer_list<std::uint8_t> bytes) {

@@ -14,15 +14,17 @@
 #include "control/core/VIZErevorMainImpl.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ErrorInfo.h"
-#include "tests/support/card/SimulatedCardEngine.h"
+#include "tests/support/card/SimulatedCardModule.h"
 #include "tests/support/control/RecordingPresenter.h"
+#include "tests/support/control/ScriptedRoles.h"
 #include "tests/support/qt/WidgetApplication.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using lumo::com::Bstr;
-using lumo::test::SimulatedCardEngine;
+using lumo::test::ScriptedEngine;
+using lumo::test::SimulatedCardModule;
 
 using lumo::test::ensureWidgetApplication;
 
@@ -43,9 +45,11 @@ protected:
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
         fs::current_path(m_folder);
-        engine = std::make_shared<SimulatedCardEngine>();
+        engine = std::make_shared<ScriptedEngine>();
+        cards = std::make_shared<SimulatedCardModule>();
         boxes = std::make_shared<lumo::test::RecordingPresenter>();
-        control = lumo::com::makeObject<lumo::control::TLumoMain>(engine, boxes);
+        control = lumo::com::makeObject<lumo::control::TLumoMain>(
+            lumo::test::scriptedRoles(engine, cards), boxes);
         engine->clearCalls();
         lumo::com::clearErrorInfo();
     }
@@ -98,7 +102,8 @@ protected:
         return x;
     }
 
-    std::shared_ptr<SimulatedCardEngine> engine;
+    std::shared_ptr<ScriptedEngine> engine;
+    std::shared_ptr<SimulatedCardModule> cards;
     std::shared_ptr<lumo::test::RecordingPresenter> boxes;
     lumo::com::ComPtr<lumo::control::TLumoMain> control;
 
@@ -120,7 +125,7 @@ TEST_F(CardMembersTest, WriteReadAndEmptyThroughTheVtable) {
     engine->active = true;
     const auto tpl = pattern(406);
     LONG result = 99;
-    const Bstr templateText(SimulatedCardEngine::templateText(tpl));
+    const Bstr templateText(SimulatedCardModule::templateText(tpl));
     ASSERT_EQ(lumo()->WriteTemplateToCard(templateText.get(), 65536 + 5, VARIANT_FALSE,
                                           VARIANT_FALSE, &result),
               S_OK);
@@ -131,7 +136,7 @@ TEST_F(CardMembersTest, WriteReadAndEmptyThroughTheVtable) {
     ASSERT_EQ(lumo()->ReadTemplateFromCard(&readText, &userId, VARIANT_FALSE, &result), S_OK);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(userId, 5);
-    EXPECT_EQ(text(readText), SimulatedCardEngine::templateText(tpl));
+    EXPECT_EQ(text(readText), SimulatedCardModule::templateText(tpl));
 
     ASSERT_EQ(lumo()->EmptyMFCard(VARIANT_TRUE, &result), S_OK);
     EXPECT_EQ(result, 0);
@@ -154,7 +159,7 @@ TEST_F(CardMembersTest, EngineThatDoesNotStartGivesMinusOneAfterItsMessage) {
         S_OK);
     EXPECT_EQ(result, -1);
     EXPECT_EQ(boxes->texts(), std::vector<std::string>{"Not connect with sensor!"});
-    EXPECT_TRUE(engine->cardCalls().empty());
+    EXPECT_TRUE(cards->cardCalls().empty());
 }
 
 TEST_F(CardMembersTest, UnconvertibleTemplateFailsTheCallAndWritesNothing) {
@@ -165,7 +170,7 @@ TEST_F(CardMembersTest, UnconvertibleTemplateFailsTheCallAndWritesNothing) {
         lumo()->WriteTemplateToCard(templateText.get(), 1, VARIANT_TRUE, VARIANT_TRUE, &result),
         E_UNEXPECTED);
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(engine->card.transferCount(), 0);
+    EXPECT_EQ(cards->card.transferCount(), 0);
     EXPECT_NE(lumo::com::takeErrorDescription().find("could not be converted"), std::string::npos);
 }
 
@@ -177,7 +182,7 @@ TEST_F(CardMembersTest, CardMembersThroughIDispatch) {
     EXPECT_EQ(V_VT(&result), VT_BOOL);
     EXPECT_EQ(V_BOOL(&result), VARIANT_TRUE);
 
-    const Bstr templateText(SimulatedCardEngine::templateText(pattern(40)));
+    const Bstr templateText(SimulatedCardModule::templateText(pattern(40)));
     VariantInit(&result);
     ASSERT_EQ(invoke("WriteTemplateToCard",
                      {str(templateText), i4(-1), boolean(false), boolean(true)}, &result),
@@ -199,7 +204,7 @@ TEST_F(CardMembersTest, CardMembersThroughIDispatch) {
     ASSERT_EQ(invoke("ReadTemplateFromCard", {textRef, idRef, boolean(true)}, &result), S_OK);
     EXPECT_EQ(V_I4(&result), 0);
     EXPECT_EQ(inOutId, -1);
-    EXPECT_EQ(text(inOutText), SimulatedCardEngine::templateText(pattern(40)));
+    EXPECT_EQ(text(inOutText), SimulatedCardModule::templateText(pattern(40)));
 
     VariantInit(&result);
     ASSERT_EQ(invoke("EmptyMFCard", {boolean(false)}, &result), S_OK);
@@ -222,7 +227,9 @@ TEST_F(CardMembersTest, CipherThroughTheVtable) {
     BSTR back = nullptr;
     ASSERT_EQ(lumo()->Decrypt(cipherBstr.get(), key.get(), &back), S_OK);
     EXPECT_EQ(text(back), "a template text \xC3\xA9");
-    EXPECT_TRUE(engine->calls().empty());  // the cipher never touches the engine
+    // The cipher never touches the engine.
+    EXPECT_TRUE(engine->calls().empty());
+    EXPECT_TRUE(cards->cardCalls().empty());
 }
 
 TEST_F(CardMembersTest, CipherErrorsThroughIDispatch) {

@@ -11,15 +11,15 @@
 
 #include "control/card/CardError.h"
 #include "control/card/CardOperations.h"
-#include "engine/EngineError.h"
-#include "tests/support/card/SimulatedCardEngine.h"
+#include "engine/base/EngineError.h"
+#include "tests/support/card/SimulatedCardModule.h"
 
 namespace lumo::card {
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-using test::SimulatedCardEngine;
+using test::SimulatedCardModule;
 
 Bytes pattern(std::size_t n, int seed = 3) {
     Bytes bytes(n);
@@ -61,14 +61,14 @@ protected:
 
     std::int32_t write(const Bytes& tpl, std::int32_t userId, bool changePwd = false,
                        bool extended = true) {
-        return ops.WriteTemplateToCard(SimulatedCardEngine::templateText(tpl), userId, changePwd,
+        return ops.WriteTemplateToCard(SimulatedCardModule::templateText(tpl), userId, changePwd,
                                        extended);
     }
     std::int32_t read(std::string& tpl, std::int32_t& userId, bool extended = true) {
         return ops.ReadTemplateFromCard(tpl, userId, extended);
     }
 
-    SimulatedCardEngine engine;
+    SimulatedCardModule engine;
     CardKey cardKey = kFactoryCardKey;
     CardKey newCardKey{};
     bool engineStarts = true;
@@ -137,7 +137,7 @@ TEST_F(CardOperationsTest, WritesTheRecordSectorBySector) {
     EXPECT_EQ(engine.card.block(10), engine::SimulatedCard::Block{});
     EXPECT_EQ(engine.cardCallsNamed("TextToCardTemplate"),
               (std::vector<std::string>{"TextToCardTemplate(" +
-                                        SimulatedCardEngine::templateText(tpl) + ")"}));
+                                        SimulatedCardModule::templateText(tpl) + ")"}));
 }
 
 TEST_F(CardOperationsTest, TemplateStringIsTrimmedBeforeConversion) {
@@ -234,7 +234,7 @@ TEST_F(CardOperationsTest, KeyChangeAndEmptyingCutOffHalfwayFinishWhenDoneAgain)
     std::string text;
     std::int32_t userId = 0;
     EXPECT_EQ(read(text, userId), 0);
-    EXPECT_EQ(text, SimulatedCardEngine::templateText(tpl));
+    EXPECT_EQ(text, SimulatedCardModule::templateText(tpl));
 
     writesLeft = 16 + 3 + 1;  // the empty record, then gone at the trailer of sector 3
     EXPECT_EQ(ops.EmptyMFCard(true), 4);
@@ -277,7 +277,7 @@ TEST_F(CardOperationsTest, NewKeyOpensTheCardOnlyOnceLoaded) {
     EXPECT_EQ(read(text, userId), 1);  // the old key no longer opens sector 0
     ops.Set6FPCardKey(1, 2, 3, 4, 5, 6);
     EXPECT_EQ(read(text, userId), 0);
-    EXPECT_EQ(text, SimulatedCardEngine::templateText(tpl));
+    EXPECT_EQ(text, SimulatedCardModule::templateText(tpl));
     EXPECT_EQ(userId, 11);
 }
 
@@ -344,7 +344,7 @@ TEST_F(CardOperationsTest, LongRecordsReadBackWhole) {
         std::string text;
         std::int32_t userId = 0;
         EXPECT_EQ(read(text, userId, c.extended), 0);
-        EXPECT_EQ(text, SimulatedCardEngine::templateText(tpl));
+        EXPECT_EQ(text, SimulatedCardModule::templateText(tpl));
         EXPECT_EQ(userId, c.extended ? c.userId : (c.userId & 0xFFFF));
         EXPECT_EQ(engine.cardCallsNamed("ReadCardBlocks").size(), c.reads);
         EXPECT_EQ(fileBytes(kReadTemplateFile), tpl);  // left in place
@@ -361,7 +361,7 @@ TEST_F(CardOperationsTest, ReadTransfersFollowTheRecordOrder) {
     EXPECT_EQ(engine.cardCalls(),
               (std::vector<std::string>{
                   "ReadCardBlocks(1, 2)", "ReadCardBlocks(4, 3)", "ReadCardBlocks(8, 3)",
-                  "CardTemplateToText(" + SimulatedCardEngine::templateText(pattern(100)) + ")"}));
+                  "CardTemplateToText(" + SimulatedCardModule::templateText(pattern(100)) + ")"}));
 }
 
 TEST_F(CardOperationsTest, ReadWithAFailedTransferIsOne) {
@@ -493,7 +493,7 @@ TEST_F(CardOperationsTest, OtherUserIdLayoutReadsTheWrongOffsets) {
     EXPECT_EQ(read(text, userId, false), 0);
     EXPECT_EQ(userId, 1);
     const CardRecord record = BuildCardRecord(tpl, 0x00200001, true);
-    EXPECT_EQ(text, SimulatedCardEngine::templateText(
+    EXPECT_EQ(text, SimulatedCardModule::templateText(
                         Bytes(record.bytes.begin() + 8, record.bytes.begin() + 8 + 0x20)));
 }
 
@@ -511,8 +511,8 @@ TEST_F(CardOperationsTest, NothingIsWrittenFromATemplateTheEngineCannotGive) {
              engine.saveWritesNothing = true;
              std::ofstream(kWriteTemplateFile) << "stale bytes from an earlier run";
          }},
-        {"template too long for the card", SimulatedCardEngine::templateText(pattern(743)), [] {}},
-        {"template beyond the template buffer", SimulatedCardEngine::templateText(pattern(2001)),
+        {"template too long for the card", SimulatedCardModule::templateText(pattern(743)), [] {}},
+        {"template beyond the template buffer", SimulatedCardModule::templateText(pattern(2001)),
          [] {}},
     };
     for (const Case& c : cases) {
@@ -564,7 +564,7 @@ TEST_F(CardOperationsTest, ConcurrentWritersInOneFolderEachGetTheirOwnTemplate) 
     constexpr int kWriters = 4;
     constexpr int kRounds = 12;
     struct Writer {
-        SimulatedCardEngine engine;
+        SimulatedCardModule engine;
         CardKey cardKey = kFactoryCardKey;
         CardKey newCardKey{};
         std::vector<std::string> boxes;
@@ -585,7 +585,7 @@ TEST_F(CardOperationsTest, ConcurrentWritersInOneFolderEachGetTheirOwnTemplate) 
         threads.emplace_back([&writer = *writers[static_cast<std::size_t>(w)], w] {
             for (int round = 0; round < kRounds; ++round) {
                 const Bytes tpl = pattern(static_cast<std::size_t>(40 + 7 * w), w * 31 + round);
-                const std::string text = SimulatedCardEngine::templateText(tpl);
+                const std::string text = SimulatedCardModule::templateText(tpl);
                 try {
                     if (writer.ops.WriteTemplateToCard(text, 100 + w, false, true) != 0) {
                         ++writer.failed;

@@ -1,4 +1,5 @@
-// A control over a scripted engine, its boxes recorded, for the tests of the control object.
+// A control over a scripted engine and a simulated card module, its boxes recorded, for the
+// tests of the control object.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ErrorInfo.h"
 #include "tests/support/control/RecordingPresenter.h"
+#include "tests/support/control/ScriptedRoles.h"
 #include "tests/support/engine/ScriptedEngine.h"
 #include "tests/support/qt/WidgetApplication.h"
 
@@ -24,8 +26,9 @@ protected:
     void SetUp() override {
         ensureApplication();
         engine = std::make_shared<ScriptedEngine>();
+        cards = std::make_shared<SimulatedCardModule>();
         boxes = std::make_shared<RecordingPresenter>();
-        control = com::makeObject<control::TLumoMain>(engine, boxes);
+        control = com::makeObject<control::TLumoMain>(scriptedRoles(engine, cards), boxes);
         engine->clearCalls();
         com::clearErrorInfo();
     }
@@ -36,6 +39,7 @@ protected:
     static std::string text(BSTR b) { return com::Bstr::attach(b).toUtf8(); }
 
     std::shared_ptr<ScriptedEngine> engine;
+    std::shared_ptr<SimulatedCardModule> cards;
     std::shared_ptr<RecordingPresenter> boxes;
     com::ComPtr<control::TLumoMain> control;
 };

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "ControlFixture.h"
 #include "control/base/FingerTemplateTables.h"
 #include "platform/com/ComError.h"
@@ -6,6 +8,7 @@ using lumo::com::Bstr;
 using lumo::com::ComPtr;
 using lumo::control::TLumoMain;
 using lumo::test::ScriptedEngine;
+using lumo::test::scriptedRoles;
 
 namespace {
 
@@ -14,7 +17,7 @@ struct Fresh {
     ComPtr<TLumoMain> control;
     Fresh() {
         lumo::test::ensureApplication();
-        control = lumo::com::makeObject<TLumoMain>(engine);
+        control = lumo::com::makeObject<TLumoMain>(scriptedRoles(engine));
     }
 };
 
@@ -75,7 +78,7 @@ TEST(CreationTest, AnEngineErrorDuringCreationIsShownAndTheControlStillComesUp) 
     auto engine = std::make_shared<ScriptedEngine>();
     engine->willThrow("setEnrollCount", "engine busy");
     auto boxes = std::make_shared<lumo::test::RecordingPresenter>();
-    auto control = lumo::com::makeObject<TLumoMain>(engine, boxes);
+    auto control = lumo::com::makeObject<TLumoMain>(scriptedRoles(engine), boxes);
     EXPECT_EQ(boxes->texts(), (std::vector<std::string>{"engine busy"}));
     BSTR s = nullptr;
     ASSERT_EQ(control->get_CheckFinger(&s), S_OK);
@@ -88,13 +91,37 @@ TEST(CreationTest, ControlWithoutSinkHasNoEventConnection) {
     EXPECT_FALSE(f.control->hasEventSink());
 }
 
+TEST(CreationTest, EveryEngineRoleIsNeeded) {
+    lumo::test::ensureApplication();
+    auto engine = std::make_shared<ScriptedEngine>();
+    using Roles = lumo::engine::EngineRoles;
+    const std::pair<const char*, void (*)(Roles&)> cases[] = {
+        {"capture", [](Roles& r) { r.capture = nullptr; }},
+        {"templates", [](Roles& r) { r.templates = nullptr; }},
+        {"identification", [](Roles& r) { r.identification = nullptr; }},
+        {"card module", [](Roles& r) { r.cardModule = nullptr; }},
+    };
+    for (const auto& [role, drop] : cases) {
+        SCOPED_TRACE(role);
+        Roles roles = scriptedRoles(engine);
+        drop(roles);
+        try {
+            lumo::com::makeObject<TLumoMain>(roles);
+            ADD_FAILURE() << "created without the role";
+        } catch (const lumo::com::ComError& e) {
+            EXPECT_EQ(e.hresult(), E_POINTER);
+        }
+    }
+    EXPECT_TRUE(engine->calls().empty());
+}
+
 // CTest runs every case in a process of its own, where no other case has made the application.
 TEST(CreationWithoutApplicationTest, ControlNeedsTheHostsApplicationAndMakesNoneItself) {
     if (QApplication::instance())
         GTEST_SKIP() << "another test of this process created the application";
     auto engine = std::make_shared<ScriptedEngine>();
     try {
-        lumo::com::makeObject<TLumoMain>(engine);
+        lumo::com::makeObject<TLumoMain>(scriptedRoles(engine));
         ADD_FAILURE() << "created without an application";
     } catch (const lumo::com::ComError& e) {
         EXPECT_EQ(e.hresult(), E_UNEXPECTED);

@@ -370,7 +370,8 @@ TEST_F(DispatchTest, FontIsAFontObjectOfTheForm) {
     EXPECT_EQ(fontPut(font.get(), u"Size", i4(0)), E_INVALIDARG);  // no size of 0
 
     // Another control takes this font over with a put.
-    auto other = lumo::com::makeObject<lumo::control::TLumoMain>(engine, boxes);
+    auto other =
+        lumo::com::makeObject<lumo::control::TLumoMain>(lumo::test::scriptedRoles(engine), boxes);
     IFontDisp* asFont = static_cast<IFontDisp*>(font.get());
     ASSERT_EQ(other->put_Font(asFont), S_OK);
     EXPECT_TRUE(other->form()->font().bold());

@@ -38,7 +38,9 @@ protected:
         std::ofstream(m_dir / name) << text;
     }
 
-    ComPtr<TLumoMain> create() { return lumo::com::makeObject<TLumoMain>(engine, boxes); }
+    ComPtr<TLumoMain> create() {
+        return lumo::com::makeObject<TLumoMain>(lumo::test::scriptedRoles(engine), boxes);
+    }
 
     fs::path m_dir;
     std::shared_ptr<lumo::test::ScriptedEngine> engine =

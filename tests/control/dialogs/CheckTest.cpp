@@ -16,7 +16,7 @@ class CheckTest : public test::DialogFixture {
 protected:
     CheckTest() {
         dialog = std::make_unique<TFMCheck>(nullptr, boxes);
-        dialog->setEngine(&engine);
+        dialog->setEngine(&engine, &engine);
         engine.active = true;
     }
 
@@ -90,7 +90,7 @@ TEST_F(CheckTest, PrepareEngineByStartCode) {
         test::ScriptedEngine e;
         test::RecordingPresenter b;
         TFMCheck d(nullptr, b);
-        d.setEngine(&e);
+        d.setEngine(&e, &e);
         e.active = c.active;
         if (c.code)
             e.willReturn("StartEngine", *c.code);
@@ -157,7 +157,7 @@ TEST_F(CheckTest, TriesOfZeroOrLessNeverRunOut) {
         SCOPED_TRACE(tries);
         TFMCheck d(nullptr, boxes);
         dialog.reset();
-        d.setEngine(&engine);
+        d.setEngine(&engine, &engine);
         d.TriesLeft = tries;
         d.RegTemplate = "REG";
         d.ConnectEvents();
@@ -182,7 +182,7 @@ TEST_F(CheckTest, CaptureOnlyClosesWithOkAtTheFirstCapture) {
         SCOPED_TRACE(success);
         TFMCheck d(nullptr, boxes);
         dialog.reset();
-        d.setEngine(&engine);
+        d.setEngine(&engine, &engine);
         d.VerifyMode = false;
         d.ConnectEvents();
         whileShown([&] {

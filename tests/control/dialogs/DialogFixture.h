@@ -17,11 +17,11 @@
 #include "control/dialogs/ImgFinger.h"
 #include "control/dialogs/Sound.h"
 #include "control/language/LangStr.h"
-#include "platform/win/ScopedWavePlayer.h"
 #include "tests/control/dialogs/DialogTestSupport.h"
 #include "tests/support/control/RecordingPresenter.h"
 #include "tests/support/engine/ScriptedEngine.h"
 #include "tests/support/platform/RecordingWavePlayer.h"
+#include "tests/support/platform/ScopedWavePlayer.h"
 
 namespace lumo::test {
 

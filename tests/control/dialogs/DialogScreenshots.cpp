@@ -25,10 +25,10 @@
 #include "control/dialogs/Register.h"
 #include "control/dialogs/Sound.h"
 #include "control/language/LangStr.h"
-#include "platform/win/ScopedWavePlayer.h"
 #include "tests/support/control/RecordingPresenter.h"
 #include "tests/support/engine/ScriptedEngine.h"
 #include "tests/support/platform/RecordingWavePlayer.h"
+#include "tests/support/platform/ScopedWavePlayer.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
 
     {
         dialogs::TFMRegister dialog(nullptr, boxes);
-        dialog.setEngine(&engine);
+        dialog.setEngine(&engine, &engine);
         dialog.PrepareEngine();
         dialog.ShowFingerFlags("0100000000");
         engine.isRegister = true;
@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
     {
         engine.isRegister = false;
         dialogs::TFMCheck dialog(nullptr, boxes);
-        dialog.setEngine(&engine);
+        dialog.setEngine(&engine, &engine);
         dialog.PrepareEngine();
         dialog.VerifyMode = false;
         dialog.ConnectEvents();

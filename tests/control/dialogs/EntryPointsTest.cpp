@@ -15,10 +15,10 @@
 #include "control/dialogs/Register.h"
 #include "control/dialogs/Sound.h"
 #include "control/language/LangStr.h"
-#include "platform/win/ScopedWavePlayer.h"
 #include "tests/control/core/ControlFixture.h"
 #include "tests/control/dialogs/DialogTestSupport.h"
 #include "tests/support/platform/RecordingWavePlayer.h"
+#include "tests/support/platform/ScopedWavePlayer.h"
 
 namespace lumo::dialogs {
 namespace {
@@ -142,6 +142,39 @@ TEST_F(EntryPointsTest, DefaultFingerWithoutAutoRegisterKeepsTheButtons) {
         d.BitBtnCancelClick();
     });
     EXPECT_FALSE(call(&ILumoMain::Register));
+}
+
+TEST_F(EntryPointsTest, DefaultFingerIsPickedAfterTheEngineStartAndBeforeEnrollmentMode) {
+    lumo()->put_DefaultRegFinger(4);
+    lumo()->put_IsAutoRegister(VARIANT_TRUE);
+    engine->active = false;
+    whenShown<TFMRegister>([&](TFMRegister& d) {
+        EXPECT_EQ(engine->callsNamed(
+                      {"StartEngine", "CancelEnrollment", "StartEnrollment", "setIsRegister"}),
+                  (std::vector<std::string>{"StartEngine()", "CancelEnrollment()",
+                                            "StartEnrollment()", "setIsRegister(true)"}));
+        EXPECT_EQ(d.FingerIndex(), 4);
+        engine->fireEnroll(false, {});
+    });
+    EXPECT_FALSE(call(&ILumoMain::Register));
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(EntryPointsTest, AHandPictureDisabledByTheEngineStartTakesNoDefaultFinger) {
+    lumo()->put_DefaultRegFinger(4);
+    lumo()->put_IsAutoRegister(VARIANT_TRUE);
+    engine->active = false;
+    engine->willReturn("StartEngine", 7);  // a code with no message: the dialog still shows
+    whenShown<TFMRegister>([&](TFMRegister& d) {
+        EXPECT_FALSE(d.FingerPictureEnabled());
+        EXPECT_FALSE(d.BitBtnCancel()->isHidden());  // no auto register either
+        EXPECT_EQ(d.FingerIndex(), 0);
+        EXPECT_TRUE(engine->callsNamed({"StartEnrollment"}).empty());
+        d.BitBtnCancelClick();
+    });
+    EXPECT_FALSE(call(&ILumoMain::Register));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(boxes->boxes().empty());
 }
 
 TEST_F(EntryPointsTest, StartFailuresReturnFalseWithoutADialog) {

@@ -23,7 +23,7 @@ protected:
         // Entries left by an earlier dialog must be emptied by the next one's creation.
         control::fingerTemplateTables().registration[4] = "old";
         dialog = std::make_unique<TFMRegister>(nullptr, boxes);
-        dialog->setEngine(&engine);
+        dialog->setEngine(&engine, &engine);
     }
 
     // The engine started and the events connected, as Register does before showing.
@@ -117,7 +117,7 @@ TEST_F(RegisterTest, PrepareEngineByStartCode) {
         test::ScriptedEngine e;
         test::RecordingPresenter b;
         TFMRegister d(nullptr, b);
-        d.setEngine(&e);
+        d.setEngine(&e, &e);
         e.active = c.active;
         if (c.code)
             e.willReturn("StartEngine", *c.code);
@@ -127,7 +127,7 @@ TEST_F(RegisterTest, PrepareEngineByStartCode) {
         EXPECT_EQ(d.PrepareEngine(), c.result);
         EXPECT_EQ(e.callsNamed({"StartEngine"}).size(), c.active ? 0u : 1u);
         EXPECT_EQ(e.callsNamed({"StopEngine"}).size(), c.stopped ? 1u : 0u);
-        EXPECT_EQ(d.ImgFinger()->isEnabled(), c.pictureEnabled);
+        EXPECT_EQ(d.FingerPictureEnabled(), c.pictureEnabled);
         if (c.box) {
             ASSERT_EQ(b.boxes().size(), 1u);
             EXPECT_EQ(b.boxes()[0].text, text(*c.box));
@@ -370,7 +370,7 @@ TEST_F(RegisterTest, CancelBeforeAndAfterASuccess) {
         SCOPED_TRACE(c.what);
         test::RecordingPresenter b;
         TFMRegister d(nullptr, b);
-        d.setEngine(&engine);
+        d.setEngine(&engine, &engine);
         dialog.reset();  // the fixture's dialog must not stay connected
         engine.active = true;
         d.PrepareEngine();
@@ -414,7 +414,7 @@ TEST_F(RegisterTest, EscapeAsksLikeCancelAndTheCloseBoxDoesNot) {
 
     TFMRegister second(nullptr, boxes);
     dialog.reset();
-    second.setEngine(&engine);
+    second.setEngine(&engine, &engine);
     second.PrepareEngine();
     second.ShowFingerFlags("0000000000");
     whileShown([&] {
@@ -434,18 +434,19 @@ TEST_F(RegisterTest, AutoRegisterClosesAfterTheFirstResult) {
         test::RecordingPresenter b;
         TFMRegister d(nullptr, b);
         dialog.reset();
-        d.setEngine(&engine);
+        d.setEngine(&engine, &engine);
         engine.active = true;
         d.PrepareEngine();
         d.ShowFingerFlags("0000000100");
         // What Register does for default finger 8 with auto register on.
-        d.BitBtnOK()->hide();
-        d.BitBtnCancel()->hide();
-        d.ImgFinger()->setCurFinger(8);
-        d.ImgFinger()->setCurColor(QColor(0x00, 0x66, 0xCC));
+        ASSERT_TRUE(d.FingerPictureEnabled());
+        d.CloseAfterFirstResult();
+        EXPECT_TRUE(d.BitBtnOK()->isHidden());
+        EXPECT_TRUE(d.BitBtnCancel()->isHidden());
         engine.clearCalls();
-        d.ImgFingerClick();
+        d.SelectDefaultFinger(8);
         EXPECT_EQ(engine.callsNamed({"StartEnrollment"}).size(), 1u);  // even though enrolled
+        EXPECT_EQ(d.ImgFinger()->CurColor(), TFMRegister::kSelection);
         engine.isRegister = true;
         whileShown([&] {
             engine.willReturn("LastTemplateAsText", std::string("T8"));

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "control/dialogs/Sound.h"
-#include "platform/win/ScopedWavePlayer.h"
 #include "platform/win/WaveFile.h"
 #include "tests/control/dialogs/DialogTestSupport.h"
 #include "tests/support/platform/RecordingWavePlayer.h"
+#include "tests/support/platform/ScopedWavePlayer.h"
 
 namespace lumo::dialogs {
 namespace {

@@ -15,6 +15,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/ini/MemIniFile.h"
 #include "tests/support/control/RecordingPresenter.h"
+#include "tests/support/control/ScriptedRoles.h"
 #include "tests/support/engine/ScriptedEngine.h"
 
 namespace lumo::language {
@@ -36,7 +37,8 @@ protected:
     }
 
     control::TLumoMain& create() {
-        m_control = com::makeObject<control::TLumoMain>(m_engine, m_boxes);
+        m_control =
+            com::makeObject<control::TLumoMain>(lumo::test::scriptedRoles(m_engine), m_boxes);
         return *m_control;
     }
     // SetLanguageFile's status; the loaded flag in *loaded.

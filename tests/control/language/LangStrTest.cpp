@@ -8,7 +8,7 @@
 #include "LanguageTestSupport.h"
 #include "control/language/FormRegistry.h"
 #include "control/language/LangStr.h"
-#include "control/language/LanguageError.h"
+#include "control/languagefile/LanguageError.h"
 #include "platform/ini/MemIniFile.h"
 
 namespace lumo::language {

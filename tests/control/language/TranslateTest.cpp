@@ -20,8 +20,8 @@
 #include "control/language/DatasetLabels.h"
 #include "control/language/FormRegistry.h"
 #include "control/language/IniLang.h"
-#include "control/language/LanguageError.h"
 #include "control/language/NavigatorHints.h"
+#include "control/languagefile/LanguageError.h"
 #include "platform/ini/MemIniFile.h"
 
 namespace lumo::language {

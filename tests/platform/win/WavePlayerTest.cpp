@@ -5,9 +5,9 @@
 
 #include "WaveTestFiles.h"
 #include "platform/win/AlsaWavePlayer.h"
-#include "platform/win/ScopedWavePlayer.h"
 #include "platform/win/WavePlayer.h"
 #include "tests/support/platform/RecordingWavePlayer.h"
+#include "tests/support/platform/ScopedWavePlayer.h"
 
 namespace fs = std::filesystem;
 using namespace lumo::win;

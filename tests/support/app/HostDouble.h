@@ -16,7 +16,7 @@
 
 #include "control/card/CardOperations.h"
 #include "tests/support/app/BufferedHost.h"
-#include "tests/support/card/SimulatedCardEngine.h"
+#include "tests/support/card/SimulatedCardModule.h"
 
 class HostDouble final : public BufferedHost {
 private:
@@ -47,7 +47,7 @@ public:
     QString matchingTemplate;
 
     // The card members' engine, keys and the boxes the control would show itself.
-    lumo::test::SimulatedCardEngine engine;
+    lumo::test::SimulatedCardModule engine;
     lumo::card::CardKey cardKey = lumo::card::kFactoryCardKey;
     lumo::card::CardKey newCardKey = lumo::card::kFactoryCardKey;
     bool engineStarts = true;

@@ -1,10 +1,9 @@
 #include "ScriptedEngine.h"
 
-#include <algorithm>
-#include <fstream>
 #include <sstream>
 
-#include "engine/EngineError.h"
+#include "engine/base/EngineError.h"
+#include "tests/support/engine/HexText.h"
 
 namespace lumo::test {
 
@@ -26,16 +25,6 @@ std::string line(const std::string& op, const Args&... args) {
 std::string boolText(bool b) { return b ? "true" : "false"; }
 
 }  // namespace
-
-std::string ScriptedEngine::hex(const std::vector<std::uint8_t>& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string s;
-    for (std::uint8_t b : bytes) {
-        s += digits[b >> 4];
-        s += digits[b & 15];
-    }
-    return s;
-}
 
 void ScriptedEngine::willReturn(const std::string& op, Answer a) {
     m_queued[op].push_back(std::move(a));
@@ -247,7 +236,7 @@ TemplateValue ScriptedEngine::CompressTemplateText(const std::string& t) {
 }
 
 std::string ScriptedEngine::TemplateToText(const TemplateValue& v) {
-    record(line("TemplateToText", hex(v)));
+    record(line("TemplateToText", hexText(v)));
     return textAnswer("TemplateToText");
 }
 
@@ -312,73 +301,6 @@ int ScriptedEngine::IdentificationFromStrInFPCacheDB(int h, const std::string& t
     score = identScore;
     rank = identRank;
     return intAnswer("IdentificationFromStrInFPCacheDB", 0);
-}
-
-// --- card ---
-bool ScriptedEngine::QueryCardModule(int reader, int slot, std::vector<std::uint8_t>& data) {
-    record(line("QueryCardModule", reader, slot, data.size()));
-    std::copy_n(moduleData.begin(), std::min(moduleData.size(), data.size()), data.begin());
-    return boolAnswer("QueryCardModule", true);
-}
-
-bool ScriptedEngine::CardRequest(int reader, int slot, std::uint8_t requestCode, std::uint8_t flags,
-                                 std::vector<std::uint8_t>& cardInfo,
-                                 std::vector<std::uint8_t>& serial) {
-    record(line("CardRequest", reader, slot, int(requestCode), int(flags), cardInfo.size(),
-                serial.size()));
-    std::copy_n(cardSerial.begin(), std::min(cardSerial.size(), serial.size()), serial.begin());
-    return boolAnswer("CardRequest", true);
-}
-
-int ScriptedEngine::ReadCardBlocks(int reader, int slot, std::uint8_t mode, std::uint8_t first,
-                                   std::uint8_t count, const engine::CardKey& key,
-                                   std::vector<std::uint8_t>& buffer) {
-    record(line("ReadCardBlocks", reader, slot, int(mode), int(first), int(count),
-                hex({key.begin(), key.end()}), buffer.size()));
-    const int result = intAnswer("ReadCardBlocks", 1);
-    if (result != 0) {
-        const std::size_t from = std::size_t(first) * 16;
-        const std::size_t n =
-            std::min<std::size_t>({std::size_t(count) * 16, buffer.size(),
-                                   from < cardMemory.size() ? cardMemory.size() - from : 0});
-        std::copy_n(cardMemory.begin() + std::ptrdiff_t(std::min(from, cardMemory.size())), n,
-                    buffer.begin());
-    }
-    return result;
-}
-
-int ScriptedEngine::WriteCardBlocks(int reader, int slot, std::uint8_t mode, std::uint8_t first,
-                                    std::uint8_t count, const engine::CardKey& key,
-                                    const std::vector<std::uint8_t>& data) {
-    record(line("WriteCardBlocks", reader, slot, int(mode), int(first), int(count),
-                hex({key.begin(), key.end()}), hex(data)));
-    const int result = intAnswer("WriteCardBlocks", 1);
-    if (result != 0) {
-        const std::size_t from = std::size_t(first) * 16;
-        const std::size_t n =
-            std::min<std::size_t>({std::size_t(count) * 16, data.size(),
-                                   from < cardMemory.size() ? cardMemory.size() - from : 0});
-        std::copy_n(data.begin(), n,
-                    cardMemory.begin() + std::ptrdiff_t(std::min(from, cardMemory.size())));
-    }
-    return result;
-}
-
-TemplateValue ScriptedEngine::TextToCardTemplate(const std::string& t) {
-    record(line("TextToCardTemplate", t));
-    return cardTemplate;
-}
-
-std::string ScriptedEngine::CardTemplateToText(const TemplateValue& in) {
-    record(line("CardTemplateToText", hex(in)));
-    return cardTemplateText;
-}
-
-int ScriptedEngine::SaveTemplateToFile(const std::string& f, const TemplateValue& v) {
-    record(line("SaveTemplateToFile", f, hex(v)));
-    std::ofstream out(f, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(v.data()), std::streamsize(v.size()));
-    return intAnswer("SaveTemplateToFile", 0);
 }
 
 }  // namespace lumo::test

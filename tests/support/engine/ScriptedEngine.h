@@ -1,8 +1,11 @@
-// ScriptedEngine: an IFPEngine for tests that records every call and answers from a script.
+// ScriptedEngine: an engine double for tests that records every call and answers from a
+// script. It plays the capture, template and identification roles of the engine
+// (IFPCapture, IFPTemplates, IFPIdentification); a test of the control gives the card module
+// role a SimulatedCardModule (tests/support/card) beside it.
 //
 // Every property read or write and every operation is appended to calls() as one line, in
 // call order: property reads as "Active", writes as "setEnrollCount(1)", operations as
-// "AddImageFromFile(a.png, 500)" (strings unquoted, byte buffers as lowercase hex, keys too).
+// "AddImageFromFile(a.png, 500)" (strings unquoted, byte buffers as lowercase hex).
 //
 // Answers: state the properties report lives in the public fields (active, isRegister, ...),
 // written by the setters. An operation's answer is taken from a queue filled by willReturn()
@@ -26,11 +29,15 @@
 #include <variant>
 #include <vector>
 
-#include "engine/IFPEngine.h"
+#include "engine/IFPCapture.h"
+#include "engine/IFPIdentification.h"
+#include "engine/IFPTemplates.h"
 
 namespace lumo::test {
 
-class ScriptedEngine : public engine::IFPEngine {
+class ScriptedEngine : public engine::IFPCapture,
+                       public engine::IFPTemplates,
+                       public engine::IFPIdentification {
 public:
     using Answer = std::variant<bool, int, std::string, engine::TemplateValue>;
 
@@ -48,10 +55,10 @@ public:
     void clearCalls() { m_calls.clear(); }
     std::function<void(const std::string& call)> onCall;
 
-    using IFPEngine::fireCapture;
-    using IFPEngine::fireEnroll;
-    using IFPEngine::fireFeatureInfo;
-    using IFPEngine::fireImageReceived;
+    using IFPCapture::fireCapture;
+    using IFPCapture::fireEnroll;
+    using IFPCapture::fireFeatureInfo;
+    using IFPCapture::fireImageReceived;
 
     // Property state.
     int enrollCount = 3;
@@ -75,34 +82,17 @@ public:
     bool matchChanged = false;
     int identScore = 0;
     int identRank = 0;
-    std::vector<std::uint8_t> moduleData;  // copied to the front of QueryCardModule's buffer
-    std::vector<std::uint8_t> cardSerial;  // copied to the front of CardRequest's serial buffer
-    engine::TemplateValue cardTemplate;    // TextToCardTemplate's answer
-    std::string cardTemplateText;          // CardTemplateToText's answer
-    // The card: ReadCardBlocks copies from it and WriteCardBlocks into it when they answer
-    // nonzero (their default answer is 1).
-    std::vector<std::uint8_t> cardMemory = std::vector<std::uint8_t>(1024, 0);
 
-    // --- IFPEngine ---
+    // --- IFPCapture ---
     int EnrollCount() const override;
     void setEnrollCount(int value) override;
     bool Active() const override;
     bool IsRegister() const override;
     void setIsRegister(bool value) override;
     int EnrollIndex() const override;
-    int OneToOneThreshold() const override;
-    void setOneToOneThreshold(int value) override;
     std::string SensorSN() const override;
-    std::string FPEngineVersion() const override;
-    void setFPEngineVersion(const std::string& value) override;
     int SensorIndex() const override;
     void setSensorIndex(int value) override;
-    int Threshold() const override;
-    void setThreshold(int value) override;
-    bool ForceSecondMatch() const override;
-    void setForceSecondMatch(bool value) override;
-    bool AutoIdentify() const override;
-    void setAutoIdentify(bool value) override;
     bool IsImageChange() const override;
     void setIsImageChange(bool value) override;
 
@@ -114,11 +104,6 @@ public:
 
     std::string LastTemplateAsText() override;
     engine::TemplateValue LastTemplateValue() override;
-    engine::TemplateValue TextToTemplate(const std::string& templateText) override;
-    engine::TemplateValue CompressTemplateText(const std::string& templateText) override;
-    std::string TemplateToText(const engine::TemplateValue& templateValue) override;
-    bool MatchTemplateStrings(std::string& regTemplate, const std::string& verTemplate,
-                              bool learning, bool& changed) override;
 
     void DrawImage(QPainter* painter, int x, int y, int width, int height) override;
     void SaveImageAsBitmap(const std::string& fileName) override;
@@ -130,32 +115,32 @@ public:
     std::optional<std::string> VerTemplateFromImageFile(const std::string& fileName,
                                                         int dpi) override;
 
+    // --- IFPTemplates ---
+    int OneToOneThreshold() const override;
+    void setOneToOneThreshold(int value) override;
+    std::string FPEngineVersion() const override;
+    void setFPEngineVersion(const std::string& value) override;
+    bool ForceSecondMatch() const override;
+    void setForceSecondMatch(bool value) override;
+
+    engine::TemplateValue TextToTemplate(const std::string& templateText) override;
+    engine::TemplateValue CompressTemplateText(const std::string& templateText) override;
+    std::string TemplateToText(const engine::TemplateValue& templateValue) override;
+    bool MatchTemplateStrings(std::string& regTemplate, const std::string& verTemplate,
+                              bool learning, bool& changed) override;
+
+    // --- IFPIdentification ---
+    int Threshold() const override;
+    void setThreshold(int value) override;
+    bool AutoIdentify() const override;
+    void setAutoIdentify(bool value) override;
+
     int CreateFPCacheDB() override;
     void ReleaseFPCacheDB(int handle) override;
     int AddRegTemplateStrToFPCacheDB(int handle, int id, const std::string& templateText) override;
     int RemoveTemplateFromFPCacheDB(int handle, int id) override;
     int IdentificationFromStrInFPCacheDB(int handle, const std::string& templateText, int& score,
                                          int& rank) override;
-
-    bool QueryCardModule(int reader, int slot, std::vector<std::uint8_t>& data) override;
-    bool CardRequest(int reader, int slot, std::uint8_t requestCode, std::uint8_t flags,
-                     std::vector<std::uint8_t>& cardInfo,
-                     std::vector<std::uint8_t>& serial) override;
-    int ReadCardBlocks(int reader, int slot, std::uint8_t mode, std::uint8_t firstBlock,
-                       std::uint8_t count, const engine::CardKey& key,
-                       std::vector<std::uint8_t>& buffer) override;
-    int WriteCardBlocks(int reader, int slot, std::uint8_t mode, std::uint8_t firstBlock,
-                        std::uint8_t count, const engine::CardKey& key,
-                        const std::vector<std::uint8_t>& data) override;
-    // Both answer the value above (or throw what is scripted).
-    engine::TemplateValue TextToCardTemplate(const std::string& templateText) override;
-    std::string CardTemplateToText(const engine::TemplateValue& cardTemplateIn) override;
-    // Writes the bytes to the file for real (a card write reads them back), unless scripted
-    // to throw.
-    int SaveTemplateToFile(const std::string& fileName,
-                           const engine::TemplateValue& templateValue) override;
-
-    static std::string hex(const std::vector<std::uint8_t>& bytes);
 
 private:
     // Records the line, runs onCall, throws a scripted error.

@@ -1,9 +1,10 @@
-#include "tests/support/card/SimulatedCardEngine.h"
+#include "tests/support/card/SimulatedCardModule.h"
 
 #include <algorithm>
 #include <fstream>
 
-#include "engine/EngineError.h"
+#include "engine/base/EngineError.h"
+#include "tests/support/engine/HexText.h"
 
 namespace lumo::test {
 
@@ -18,12 +19,12 @@ int hexDigit(char c) {
 
 }  // namespace
 
-void SimulatedCardEngine::log(std::string line) {
+void SimulatedCardModule::log(std::string line) {
     m_cardCalls.push_back(line);
     if (onCardCall) onCardCall(line);
 }
 
-std::vector<std::string> SimulatedCardEngine::cardCallsNamed(const std::string& name) const {
+std::vector<std::string> SimulatedCardModule::cardCallsNamed(const std::string& name) const {
     std::vector<std::string> lines;
     for (const std::string& line : m_cardCalls) {
         if (line.substr(0, line.find('(')) == name) lines.push_back(line);
@@ -31,11 +32,11 @@ std::vector<std::string> SimulatedCardEngine::cardCallsNamed(const std::string& 
     return lines;
 }
 
-std::string SimulatedCardEngine::templateText(const engine::TemplateValue& bytes) {
-    return hex(bytes);
+std::string SimulatedCardModule::templateText(const engine::TemplateValue& bytes) {
+    return hexText(bytes);
 }
 
-bool SimulatedCardEngine::QueryCardModule(int, int, std::vector<std::uint8_t>& data) {
+bool SimulatedCardModule::QueryCardModule(int, int, std::vector<std::uint8_t>& data) {
     log("QueryCardModule");
     const auto module = card.queryModule();
     if (!module) return false;
@@ -44,7 +45,7 @@ bool SimulatedCardEngine::QueryCardModule(int, int, std::vector<std::uint8_t>& d
     return true;
 }
 
-bool SimulatedCardEngine::CardRequest(int, int, std::uint8_t requestCode, std::uint8_t,
+bool SimulatedCardModule::CardRequest(int, int, std::uint8_t requestCode, std::uint8_t,
                                       std::vector<std::uint8_t>&,
                                       std::vector<std::uint8_t>& serial) {
     log("CardRequest(" + std::to_string(requestCode) + ")");
@@ -54,21 +55,21 @@ bool SimulatedCardEngine::CardRequest(int, int, std::uint8_t requestCode, std::u
     return true;
 }
 
-int SimulatedCardEngine::ReadCardBlocks(int, int, std::uint8_t mode, std::uint8_t firstBlock,
+int SimulatedCardModule::ReadCardBlocks(int, int, std::uint8_t mode, std::uint8_t firstBlock,
                                         std::uint8_t count, const engine::CardKey& key,
                                         std::vector<std::uint8_t>& buffer) {
     log("ReadCardBlocks(" + std::to_string(firstBlock) + ", " + std::to_string(count) + ")");
     return card.readBlocks(mode, firstBlock, count, key, buffer) ? 1 : 0;
 }
 
-int SimulatedCardEngine::WriteCardBlocks(int, int, std::uint8_t mode, std::uint8_t firstBlock,
+int SimulatedCardModule::WriteCardBlocks(int, int, std::uint8_t mode, std::uint8_t firstBlock,
                                          std::uint8_t count, const engine::CardKey& key,
                                          const std::vector<std::uint8_t>& data) {
     log("WriteCardBlocks(" + std::to_string(firstBlock) + ", " + std::to_string(count) + ")");
     return card.writeBlocks(mode, firstBlock, count, key, data) ? 1 : 0;
 }
 
-engine::TemplateValue SimulatedCardEngine::TextToCardTemplate(const std::string& text) {
+engine::TemplateValue SimulatedCardModule::TextToCardTemplate(const std::string& text) {
     log("TextToCardTemplate(" + text + ")");
     if (text.empty() || text.size() % 2 != 0) return {};
     engine::TemplateValue bytes;
@@ -81,13 +82,13 @@ engine::TemplateValue SimulatedCardEngine::TextToCardTemplate(const std::string&
     return bytes;
 }
 
-std::string SimulatedCardEngine::CardTemplateToText(const engine::TemplateValue& in) {
-    log("CardTemplateToText(" + hex(in) + ")");
+std::string SimulatedCardModule::CardTemplateToText(const engine::TemplateValue& in) {
+    log("CardTemplateToText(" + hexText(in) + ")");
     if (cardTextFails || in.empty()) return {};
-    return hex(in);
+    return hexText(in);
 }
 
-int SimulatedCardEngine::SaveTemplateToFile(const std::string& fileName,
+int SimulatedCardModule::SaveTemplateToFile(const std::string& fileName,
                                             const engine::TemplateValue& value) {
     log("SaveTemplateToFile(" + fileName + ")");
     if (!saveWritesNothing) {

@@ -1,27 +1,27 @@
-#include "IFPEngine.h"
+#include "engine/IFPCapture.h"
 
 namespace lumo::engine {
 
-void IFPEngine::clearEvents() {
+void IFPCapture::clearEvents() {
     OnImageReceived = nullptr;
     OnFeatureInfo = nullptr;
     OnEnroll = nullptr;
     OnCapture = nullptr;
 }
 
-void IFPEngine::fireImageReceived(bool imageValid) {
+void IFPCapture::fireImageReceived(bool imageValid) {
     if (auto handler = OnImageReceived) handler(imageValid);
 }
 
-void IFPEngine::fireFeatureInfo(int quality) {
+void IFPCapture::fireFeatureInfo(int quality) {
     if (auto handler = OnFeatureInfo) handler(quality);
 }
 
-void IFPEngine::fireEnroll(bool success, const TemplateValue& templateValue) {
+void IFPCapture::fireEnroll(bool success, const TemplateValue& templateValue) {
     if (auto handler = OnEnroll) handler(success, templateValue);
 }
 
-void IFPEngine::fireCapture(bool success, const TemplateValue& templateValue) {
+void IFPCapture::fireCapture(bool success, const TemplateValue& templateValue) {
     if (auto handler = OnCapture) handler(success, templateValue);
 }
 

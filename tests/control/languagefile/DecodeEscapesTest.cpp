@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "control/language/IniLang.h"
-#include "control/language/LanguageError.h"
+#include "control/languagefile/Escapes.h"
+#include "control/languagefile/LanguageError.h"
 
 namespace lumo::language {
 namespace {

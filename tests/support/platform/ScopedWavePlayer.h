@@ -1,5 +1,5 @@
 // ScopedWavePlayer: installs a wave player as the current one for its lifetime and puts the
-// previous one back afterwards. For tests (RecordingWavePlayer lies in tests/support/platform):
+// previous one back afterwards. For tests (RecordingWavePlayer lies beside it):
 //
 //     auto recorder = std::make_shared<lumo::win::RecordingWavePlayer>();
 //     lumo::win::ScopedWavePlayer scope(recorder);

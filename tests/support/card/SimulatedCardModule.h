@@ -1,10 +1,10 @@
-// SimulatedCardEngine: the scripted engine double with a simulated MIFARE Classic 1K card
-// behind its card operations.
+// SimulatedCardModule: a double of the engine's card module role (IFPCardModule) with a
+// simulated MIFARE Classic 1K card behind it.
 //
-// Everything but the card part is ScriptedEngine's (scripts, recorded calls, events). The card
-// part goes to `card`, a SimulatedCard with real key checks and access bits, which a test sets
-// up, breaks ("no module", "no card", "fail transfer k") and reads raw. cardCalls() lists the
-// card operations in call order, one line each:
+// The card operations go to `card`, a SimulatedCard with real key checks and access bits, which
+// a test sets up, breaks ("no module", "no card", "fail transfer k") and reads raw. A test that
+// needs the other roles of the engine too gives them a ScriptedEngine (EngineRoles,
+// engine/IFPEngine.h). cardCalls() lists the card operations in call order, one line each:
 //   "QueryCardModule", "CardRequest(38)", "ReadCardBlocks(1, 2)" (first block, count),
 //   "WriteCardBlocks(3, 1)", "TextToCardTemplate(<text>)", "SaveTemplateToFile(Lumo.tpl)",
 //   "CardTemplateToText(<hex>)".
@@ -19,12 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/IFPCardModule.h"
 #include "engine/card/SimulatedCard.h"
-#include "tests/support/engine/ScriptedEngine.h"
 
 namespace lumo::test {
 
-class SimulatedCardEngine : public ScriptedEngine {
+class SimulatedCardModule : public engine::IFPCardModule {
 public:
     engine::SimulatedCard card;
 
