@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "app/LanguageTable.h"
+#include "app/core/LanguageTable.h"
 #include "engine/image/ImageLoader.h"
 #include "engine/match/Index.h"
 #include "engine/match/Matcher.h"

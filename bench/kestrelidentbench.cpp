@@ -26,10 +26,10 @@
 #include <string>
 #include <vector>
 
-#include "app/DatabaseFile.h"
-#include "app/LumoHost.h"
-#include "app/TemplateIndex.h"
-#include "app/UserStore.h"
+#include "app/core/DatabaseFile.h"
+#include "app/core/LumoHost.h"
+#include "app/core/TemplateIndex.h"
+#include "app/core/UserStore.h"
 #include "control/core/VIZErevorMainImpl.h"
 #include "engine/runtime/FPEngine.h"
 #include "engine/synth/SyntheticFeatures.h"
@@ -203,7 +203,8 @@ int main(int argc, char** argv) {
         const int stored = static_cast<int>((static_cast<long long>(k) * 7919) % count);
         const QString genuine = press(kFirstFinger + stored, 2);
         clock.restart();
-        const app::TemplateIndex::Result r = index.identify(genuine, store.GetAllUser(), showCount);
+        const app::TemplateIndex::Identification r =
+            index.identify(genuine, store.GetAllUser(), showCount);
         times.push_back(clock.nsecsElapsed() / 1e6);
         if (r.userId && r.userId->toInt() == stored / 2 + 1) ++found;
         // The same pair through MatchFinger: what the buffer loses beyond the 1:1 decision.
@@ -211,7 +212,7 @@ int main(int argc, char** argv) {
 
         const QString stranger = press(kFirstStranger + k, 2);
         clock.restart();
-        const app::TemplateIndex::Result s =
+        const app::TemplateIndex::Identification s =
             index.identify(stranger, store.GetAllUser(), showCount);
         times.push_back(clock.nsecsElapsed() / 1e6);
         if (s.userId) ++falseHits;

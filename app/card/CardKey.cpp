@@ -7,18 +7,13 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
-#include <QVBoxLayout>
 
-#include "app/SkinnedMessageBox.h"
-#include "app/card/CardKeyRules.h"
+#include "app/widgets/SkinnedMessageBox.h"
 
 namespace lumo::app {
 
-TfrmCardKey::TfrmCardKey(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("frmCardKey"));
-    setModal(true);
-    setWindowTitle(LANG(50));
-
+TfrmCardKey::TfrmCardKey(QWidget* parent)
+    : CardDialog("frmCardKey", 50, nullptr, ShowingFails::StayOpen, parent) {
     lblCardKey = new QLabel(LANG(49), this);
     lblCardKey->setObjectName(QStringLiteral("lblCardKey"));
     lblCardKey->setWordWrap(true);
@@ -32,36 +27,23 @@ TfrmCardKey::TfrmCardKey(QWidget* parent) : QDialog(parent) {
         QRegularExpression(QStringLiteral("[0-9]{0,6}")), edtCardKey));
     edtCardKey->setAlignment(Qt::AlignRight);
     lblFPCardKey->setBuddy(edtCardKey);
-    btnOK = new QPushButton(LANG(42), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    btnCancel = new QPushButton(LANG(14), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    btnCancel->setAutoDefault(false);
-    for (QPushButton* b : {btnOK, btnCancel}) b->setMinimumWidth(88);
+    btnOK = button("btnOK", 42, ButtonRole::Default);
+    btnCancel = button("btnCancel", 14, ButtonRole::Cancel);
 
     auto* field = new QHBoxLayout;
     field->addWidget(lblFPCardKey);
     field->addWidget(edtCardKey, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 16, 18, 14);
-    layout->setSpacing(12);
-    layout->addWidget(lblCardKey);
-    layout->addLayout(field);
-    layout->addLayout(buttons);
+    frame()->setSpacing(12);
+    frame()->addWidget(lblCardKey);
+    frame()->addLayout(field);
+    addButtonRow({}, {btnOK, btnCancel});
     setFixedSize(420, 170);
 
     connect(btnOK, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { btnOKClick(); }); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
 }
 
-void TfrmCardKey::applyLanguage(const LanguageTable& table) {
-    setWindowTitle(table.text(50));
+void TfrmCardKey::applyTexts(const LanguageTable& table) {
     lblCardKey->setText(table.text(49));
     lblFPCardKey->setText(table.text(50));
     btnOK->setText(table.text(42));
@@ -69,14 +51,15 @@ void TfrmCardKey::applyLanguage(const LanguageTable& table) {
 }
 
 void TfrmCardKey::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
+    // Centred on the desktop.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    guarded(this, [this] { FormShow(); });
+    CardDialog::showEvent(event);
 }
 
 void TfrmCardKey::FormShow() {
-    const QString stored = ReadCardKeySetting();
+    readCardKey();
+    const QString stored = storedCardKey();
     const std::optional<int> value = cardKeyEditValue(stored);
     if (!value) {
         edtCardKey->clear();
@@ -106,7 +89,5 @@ void TfrmCardKey::btnOKClick() {
     SkinnedMessageBox::information(this, LANG(51));
     accept();
 }
-
-void TfrmCardKey::btnCancelClick() { reject(); }
 
 }  // namespace lumo::app

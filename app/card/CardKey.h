@@ -9,9 +9,7 @@
 // through the skinned box; settings errors end the action as unhandled errors. GUI thread only.
 #pragma once
 
-#include <QDialog>
-
-#include "app/Language.h"
+#include "app/card/CardDialog.h"
 
 class QLabel;
 class QLineEdit;
@@ -19,16 +17,13 @@ class QPushButton;
 
 namespace lumo::app {
 
-class TfrmCardKey final : public QDialog, public LanguageTarget {
+class TfrmCardKey final : public CardDialog {
     Q_OBJECT
 public:
     explicit TfrmCardKey(QWidget* parent = nullptr);
 
-    void applyLanguage(const LanguageTable& table) override;
-
-    void FormShow();
+    void FormShow() override;
     void btnOKClick();
-    void btnCancelClick();
 
     QLabel* lblCardKey;
     QLabel* lblFPCardKey;
@@ -37,6 +32,7 @@ public:
     QPushButton* btnCancel;
 
 protected:
+    void applyTexts(const LanguageTable& table) override;
     void showEvent(QShowEvent* event) override;
 };
 

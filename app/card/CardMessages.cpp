@@ -1,6 +1,6 @@
 #include "app/card/CardMessages.h"
 
-#include "app/LanguageTable.h"
+#include "app/core/LanguageTable.h"
 
 namespace lumo::app {
 

@@ -8,41 +8,28 @@
 // GUI thread only.
 #pragma once
 
-#include <QDialog>
-
-#include "app/Language.h"
+#include "app/card/CardDialog.h"
 
 class QLabel;
 class QPushButton;
 
 namespace lumo::app {
 
-class LumoHost;
-
-class TfrmEmpty final : public QDialog, public LanguageTarget {
+class TfrmEmpty final : public CardDialog {
     Q_OBJECT
 public:
     explicit TfrmEmpty(LumoHost* control, QWidget* parent = nullptr);
 
-    void applyLanguage(const LanguageTable& table) override;
-
-    void FormShow();
+    void FormShow() override;
     void btnOKClick();
-    void btnCancelClick();
 
     QLabel* lblEmpty;
     QLabel* lblWork;
     QPushButton* btnOK;
     QPushButton* btnCancel;
 
-    QString storedCardKey() const { return m_cardKey; }
-
 protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    LumoHost* m_control;
-    QString m_cardKey;
+    void applyTexts(const LanguageTable& table) override;
 };
 
 }  // namespace lumo::app

@@ -6,13 +6,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
-#include "app/LumoHost.h"
-#include "app/SkinnedMessageBox.h"
-#include "app/card/CardKeyRules.h"
 #include "app/card/CardMessages.h"
 #include "app/card/UserIdText.h"
+#include "app/core/LumoHost.h"
+#include "app/widgets/SkinnedMessageBox.h"
 
 namespace lumo::app {
 
@@ -20,16 +18,9 @@ namespace {
 constexpr const char* kNoFingerEnrolled = "0000000000";
 }
 
-TfrmMFReg::TfrmMFReg(LumoHost* control, QWidget* parent) : QDialog(parent), m_control(control) {
-    setObjectName(QStringLiteral("frmMFReg"));
-    setModal(true);
-    setWindowTitle(LANG(58));
-    QLabel** steps[] = {&lbl1, &lbl2, &lbl3, &lbl4, &lbl5};
-    for (int i = 0; i < 5; ++i) {
-        *steps[i] = new QLabel(LANG(65 + i), this);
-        (*steps[i])->setObjectName(QStringLiteral("lbl%1").arg(i + 1));
-        (*steps[i])->setWordWrap(true);
-    }
+TfrmMFReg::TfrmMFReg(LumoHost* control, QWidget* parent)
+    : CardDialog("frmMFReg", 58, control, ShowingFails::Close, parent) {
+    addSteps({&lbl1, &lbl2, &lbl3, &lbl4, &lbl5}, 65);
     lblUserID = new QLabel(LANG(1), this);
     lblUserID->setObjectName(QStringLiteral("lblUserID"));
     edtUserID = new QLineEdit(this);
@@ -39,42 +30,27 @@ TfrmMFReg::TfrmMFReg(LumoHost* control, QWidget* parent) : QDialog(parent), m_co
     cNewMF = new QCheckBox(LANG(70), this);
     cNewMF->setObjectName(QStringLiteral("cNewMF"));
     cNewMF->setChecked(false);
-    btnEnroll = new QPushButton(LANG(71), this);
-    btnEnroll->setObjectName(QStringLiteral("btnEnroll"));
+    btnEnroll = button("btnEnroll", 71);
     btnEnroll->setMinimumWidth(100);
-    lblStatus = new QLabel(LANG(72), this);
-    lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setWordWrap(true);
-    lblStatus->setVisible(false);
-    mmFP = new QPlainTextEdit(this);
-    mmFP->setObjectName(QStringLiteral("mmFP"));
-    mmFP->setVisible(false);
+    lblStatus = statusLine(72);
+    mmFP = templateMemo();
 
     auto* idRow = new QHBoxLayout;
     idRow->addWidget(lblUserID);
     idRow->addWidget(edtUserID, 1);
-    auto* enrollRow = new QHBoxLayout;
-    enrollRow->addWidget(cNewMF);
-    enrollRow->addStretch(1);
-    enrollRow->addWidget(btnEnroll);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(18, 14, 18, 14);
-    layout->setSpacing(8);
-    for (QLabel* label : {lbl1, lbl2, lbl3, lbl4, lbl5}) layout->addWidget(label);
-    layout->addSpacing(6);
-    layout->addLayout(idRow);
-    layout->addLayout(enrollRow);
-    layout->addWidget(lblStatus);
-    layout->addWidget(mmFP);
-    layout->addStretch(1);
+    frame()->addSpacing(6);
+    frame()->addLayout(idRow);
+    addButtonRow({cNewMF}, {btnEnroll});
+    frame()->addWidget(lblStatus);
+    frame()->addWidget(mmFP);
+    frame()->addStretch(1);
     resize(500, 330);
 
     connect(btnEnroll, &QPushButton::clicked, this,
             [this] { guarded(this, [this] { btnEnrollClick(); }); });
 }
 
-void TfrmMFReg::applyLanguage(const LanguageTable& table) {
-    setWindowTitle(table.text(58));
+void TfrmMFReg::applyTexts(const LanguageTable& table) {
     QLabel* steps[] = {lbl1, lbl2, lbl3, lbl4, lbl5};
     for (int i = 0; i < 5; ++i) steps[i]->setText(table.text(65 + i));
     lblUserID->setText(table.text(1));
@@ -83,26 +59,13 @@ void TfrmMFReg::applyLanguage(const LanguageTable& table) {
     lblStatus->setText(table.text(72));
 }
 
-void TfrmMFReg::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    // A showing that could not take a template offers nothing to write.
-    guardedOrRejectSoon(this, [this] { FormShow(); });
-}
-
 void TfrmMFReg::FormShow() {
-    if (!m_control) {
-        rejectSoon(this);
-        return;
-    }
-    m_control->setIsAutoRegister(true);
-    m_control->setCheckFinger(QString::fromLatin1(kNoFingerEnrolled));
-    if (m_control->Register()) {
-        mmFP->clear();
-        mmFP->setPlainText(m_control->RegisterTemplate());
-    } else {
-        rejectSoon(this);
-    }
-    m_cardKey = ReadCardKeySetting();
+    LumoHost* host = controlOrClose();
+    if (!host) return;
+    host->setIsAutoRegister(true);
+    host->setCheckFinger(QString::fromLatin1(kNoFingerEnrolled));
+    keepTemplate(mmFP, host->Register(), [host] { return host->RegisterTemplate(); });
+    readCardKey();
 }
 
 void TfrmMFReg::btnEnrollClick() {
@@ -113,20 +76,16 @@ void TfrmMFReg::btnEnrollClick() {
         return;
     }
     // Both texts are checked before the control is asked for anything.
-    const CardKeyDigits key = ExtractCardKey(m_cardKey);
+    const CardKeyDigits key = cardKeyDigits();
     const int userId = parseCardUserId(edtUserID->text());
-    if (!m_control) return;
+    if (!control()) return;
     const CardKeyPlan plan = planCardWrite(cNewMF->isChecked(), key);
-    const CardKeyDigits& open = plan.openKey;
-    m_control->Set6FPCardKey(open[0], open[1], open[2], open[3], open[4], open[5]);
-    if (plan.newKey) {
-        const CardKeyDigits& k = *plan.newKey;
-        m_control->SetNew6FPCardKey(k[0], k[1], k[2], k[3], k[4], k[5]);
-    }
+    loadCardKey(plan.openKey);
+    if (plan.newKey) loadNewCardKey(*plan.newKey);
     int result;
     {
         WaitCursor wait;
-        result = m_control->WriteTemplateToCard(mmFP->toPlainText().trimmed(), userId,
+        result = control()->WriteTemplateToCard(mmFP->toPlainText().trimmed(), userId,
                                                 plan.changePwd, true);
     }
     if (result == 0) {

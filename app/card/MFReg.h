@@ -11,9 +11,7 @@
 // Messages go through the skinned box; errors end the action as unhandled errors. GUI thread.
 #pragma once
 
-#include <QDialog>
-
-#include "app/Language.h"
+#include "app/card/CardDialog.h"
 
 class QCheckBox;
 class QLabel;
@@ -23,17 +21,13 @@ class QPushButton;
 
 namespace lumo::app {
 
-class LumoHost;
-
-class TfrmMFReg final : public QDialog, public LanguageTarget {
+class TfrmMFReg final : public CardDialog {
     Q_OBJECT
 public:
     // control may be null (no control: every showing closes at once).
     explicit TfrmMFReg(LumoHost* control, QWidget* parent = nullptr);
 
-    void applyLanguage(const LanguageTable& table) override;
-
-    void FormShow();
+    void FormShow() override;
     void btnEnrollClick();
 
     QLabel* lbl1;
@@ -48,15 +42,8 @@ public:
     QLabel* lblStatus;
     QPlainTextEdit* mmFP;
 
-    // The stored card key text read at the last showing.
-    QString storedCardKey() const { return m_cardKey; }
-
 protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    LumoHost* m_control;
-    QString m_cardKey;
+    void applyTexts(const LanguageTable& table) override;
 };
 
 }  // namespace lumo::app

@@ -10,9 +10,7 @@
 // unhandled errors. GUI thread only.
 #pragma once
 
-#include <QDialog>
-
-#include "app/Language.h"
+#include "app/card/CardDialog.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -20,16 +18,12 @@ class QPushButton;
 
 namespace lumo::app {
 
-class LumoHost;
-
-class TfrmMFVer final : public QDialog, public LanguageTarget {
+class TfrmMFVer final : public CardDialog {
     Q_OBJECT
 public:
     explicit TfrmMFVer(LumoHost* control, QWidget* parent = nullptr);
 
-    void applyLanguage(const LanguageTable& table) override;
-
-    void FormShow();
+    void FormShow() override;
     void btnVerifyClick();
 
     QLabel* lbl1;
@@ -39,14 +33,8 @@ public:
     QLabel* lblStatus;
     QPlainTextEdit* mmFP;
 
-    QString storedCardKey() const { return m_cardKey; }
-
 protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    LumoHost* m_control;
-    QString m_cardKey;
+    void applyTexts(const LanguageTable& table) override;
 };
 
 }  // namespace lumo::app

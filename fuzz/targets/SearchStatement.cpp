@@ -6,8 +6,8 @@
 
 #include <QString>
 
-#include "app/SearchStatements.h"
-#include "app/TextRules.h"
+#include "app/core/SearchStatements.h"
+#include "app/core/TextRules.h"
 #include "fuzz/FuzzCheck.h"
 
 using namespace lumo::app;

@@ -12,15 +12,19 @@
 #include <QTest>
 #include <cstdio>
 
-#include "app/ChangePwd.h"
-#include "app/KestrelSkin.h"
-#include "app/Language.h"
-#include "app/Login.h"
-#include "app/Main.h"
-#include "app/Setting.h"
+#include "app/core/Language.h"
+#include "app/forms/ChangePwd.h"
+#include "app/forms/DetailPanel.h"
+#include "app/forms/Login.h"
+#include "app/forms/Main.h"
+#include "app/forms/MainToolbar.h"
+#include "app/forms/SearchPanel.h"
+#include "app/forms/Setting.h"
+#include "app/program/KestrelForms.h"
+#include "app/widgets/KestrelSkin.h"
 #include "platform/registry/Registry.h"
-#include "tests/app/HostDouble.h"
-#include "tests/app/ModalHelper.h"
+#include "tests/support/app/HostDouble.h"
+#include "tests/support/app/ModalHelper.h"
 
 using namespace lumo::app;
 
@@ -87,7 +91,8 @@ int main(int argc, char* argv[]) {
             login->btnOk->click();
         });
         QStringList log;
-        TfrmMain main([&] { return std::make_unique<HostDouble>(&log); });
+        KestrelForms forms;
+        TfrmMain main([&] { return std::make_unique<HostDouble>(&log); }, forms);
         main.show();
         processFor(300);
         ok &= save(&main, out + "/main-" + tag + ".png");

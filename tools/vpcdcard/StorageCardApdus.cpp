@@ -24,8 +24,8 @@ constexpr int kBlockCount = engine::SimulatedCard::kBlockCount;
 
 }  // namespace
 
-StorageCardApdus::StorageCardApdus(engine::SimulatedCard& card, Options options)
-    : m_card(card), m_options(options) {}
+StorageCardApdus::StorageCardApdus(engine::SimulatedCard& card, Imperfections imperfections)
+    : m_card(card), m_imperfections(imperfections) {}
 
 std::vector<std::uint8_t> StorageCardApdus::atr() {
     return {0x3B, 0x8F, 0x80, 0x01, 0x80, 0x4F, 0x0C, 0xA0, 0x00, 0x00,
@@ -62,7 +62,7 @@ std::vector<std::uint8_t> StorageCardApdus::answer(std::span<const std::uint8_t>
             return kDone;
         }
         case 0x86: {  // general authenticate
-            if (m_options.legacyAuthenticateOnly) return kNotSupported;
+            if (m_imperfections.legacyAuthenticateOnly) return kNotSupported;
             if (body.size() != 6 || body[0] != 5 || body[1] != 0x01) return kWrongLength;
             return authenticate(body[3] | body[2] << 8, body[4], body[5]);
         }
@@ -84,24 +84,24 @@ std::vector<std::uint8_t> StorageCardApdus::answer(std::span<const std::uint8_t>
 
 std::vector<std::uint8_t> StorageCardApdus::authenticate(int block, std::uint8_t keyCode,
                                                          int slot) {
-    m_session.reset();
+    m_authenticated.reset();
     if (block < 0 || block >= kBlockCount) return kNoSuchBlock;
     if (keyCode != 0x60 && keyCode != 0x61) return kNotSupported;
     if (slot < 0 || slot >= static_cast<int>(m_slots.size()) || !m_slots[slot]) return kNoKey;
     const std::uint8_t keyType =
         keyCode == 0x60 ? engine::SimulatedCard::KeyA : engine::SimulatedCard::KeyB;
     if (!m_card.authenticate(block / 4, keyType, *m_slots[slot])) return kAuthFailed;
-    m_session = Session{block / 4, keyType, *m_slots[slot]};
+    m_authenticated = AuthenticatedSector{block / 4, keyType, *m_slots[slot]};
     return kDone;
 }
 
 std::vector<std::uint8_t> StorageCardApdus::read(int block, int length) {
     if (block < 0 || block >= kBlockCount) return kNoSuchBlock;
     if (length != kBlockSize) return kWrongLength;
-    if (!m_session || m_session->sector != block / 4) return kRefused;
+    if (!m_authenticated || m_authenticated->sector != block / 4) return kRefused;
     Bytes out(kBlockSize);
-    if (!m_card.readBlocks(m_session->keyType, block, 1, m_session->key, out)) {
-        m_session.reset();
+    if (!m_card.readBlocks(m_authenticated->keyType, block, 1, m_authenticated->key, out)) {
+        m_authenticated.reset();
         return kRefused;
     }
     out.insert(out.end(), kDone.begin(), kDone.end());
@@ -111,18 +111,18 @@ std::vector<std::uint8_t> StorageCardApdus::read(int block, int length) {
 std::vector<std::uint8_t> StorageCardApdus::update(int block, std::span<const std::uint8_t> data) {
     if (block < 0 || block >= kBlockCount) return kNoSuchBlock;
     if (data.size() != kBlockSize) return kWrongLength;
-    if (!m_session || m_session->sector != block / 4) return kRefused;
-    if (block == m_options.lostBlock) return kDone;
-    if (!m_card.writeBlocks(m_session->keyType, block, 1, m_session->key, data)) {
-        m_session.reset();
+    if (!m_authenticated || m_authenticated->sector != block / 4) return kRefused;
+    if (block == m_imperfections.lostBlock) return kDone;
+    if (!m_card.writeBlocks(m_authenticated->keyType, block, 1, m_authenticated->key, data)) {
+        m_authenticated.reset();
         return kRefused;
     }
     // The sector stays open under the key it was opened with, even when this write gave the
     // trailer a new one: the card's session was set up with the old key.
     if (block % 4 == 3) {
-        m_session->key = m_session->keyType == engine::SimulatedCard::KeyA
-                             ? m_card.keyA(m_session->sector)
-                             : m_card.keyB(m_session->sector);
+        m_authenticated->key = m_authenticated->keyType == engine::SimulatedCard::KeyA
+                                   ? m_card.keyA(m_authenticated->sector)
+                                   : m_card.keyB(m_authenticated->sector);
     }
     m_written = true;
     return kDone;

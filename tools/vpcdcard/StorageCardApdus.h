@@ -31,14 +31,16 @@ namespace lumo::vpcdcard {
 
 class StorageCardApdus {
 public:
-    struct Options {
+    // How this reader and card depart from the plain behaviour.
+    struct Imperfections {
         bool legacyAuthenticateOnly = false;
         // A faulty card: updates of this block answer 90 00 but change nothing (-1: none).
         int lostBlock = -1;
     };
 
-    explicit StorageCardApdus(engine::SimulatedCard& card) : StorageCardApdus(card, Options{}) {}
-    StorageCardApdus(engine::SimulatedCard& card, Options options);
+    explicit StorageCardApdus(engine::SimulatedCard& card)
+        : StorageCardApdus(card, Imperfections{}) {}
+    StorageCardApdus(engine::SimulatedCard& card, Imperfections imperfections);
 
     // The ATR of a MIFARE Classic 1K card behind a PC/SC contactless reader.
     static std::vector<std::uint8_t> atr();
@@ -46,12 +48,13 @@ public:
     // The response to one command: data, then the two status bytes.
     std::vector<std::uint8_t> answer(std::span<const std::uint8_t> apdu);
     // Power off or reset: the authentication is gone.
-    void powerCycle() { m_session.reset(); }
+    void powerCycle() { m_authenticated.reset(); }
     // True once a block was written since the last call.
     bool takeWritten();
 
 private:
-    struct Session {
+    // The one authenticated sector and the key that opened it.
+    struct AuthenticatedSector {
         int sector;
         std::uint8_t keyType;
         engine::SimulatedCard::Key key;
@@ -61,9 +64,9 @@ private:
     std::vector<std::uint8_t> update(int block, std::span<const std::uint8_t> data);
 
     engine::SimulatedCard& m_card;
-    Options m_options;
+    Imperfections m_imperfections;
     std::array<std::optional<engine::SimulatedCard::Key>, 2> m_slots;
-    std::optional<Session> m_session;
+    std::optional<AuthenticatedSector> m_authenticated;
     bool m_written = false;
 };
 

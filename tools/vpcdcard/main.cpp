@@ -62,7 +62,8 @@ extern "C" void onSignal(int signal) {
         g_stop = 1;
 }
 
-struct Options {
+// What the command line asks for.
+struct CommandLine {
     std::filesystem::path card;
     std::string host = "127.0.0.1";
     int port = 35963;
@@ -120,7 +121,7 @@ void quickAck(int fd) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_QUICKACK, &on, sizeof on);
 }
 
-int connectTo(const Options& options) {
+int connectTo(const CommandLine& options) {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     sockaddr_in address{};
@@ -171,7 +172,7 @@ bool sendMessage(int fd, const std::vector<std::uint8_t>& payload) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    Options options;
+    CommandLine options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;

@@ -11,14 +11,14 @@
 #include <QTest>
 #include <functional>
 
-#include "app/LanguageTable.h"
-#include "app/SkinnedMessageBox.h"
 #include "app/card/CardKey.h"
 #include "app/card/Empty.h"
 #include "app/card/MFReg.h"
 #include "app/card/MFVer.h"
-#include "tests/app/HostDouble.h"
-#include "tests/app/ModalHelper.h"
+#include "app/core/LanguageTable.h"
+#include "app/widgets/SkinnedMessageBox.h"
+#include "tests/support/app/HostDouble.h"
+#include "tests/support/app/ModalHelper.h"
 #include "tests/support/qt/WidgetApplication.h"
 #include "tests/support/registry/TempRegistry.h"
 

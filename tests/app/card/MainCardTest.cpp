@@ -7,14 +7,14 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/Login.h"
-#include "app/Main.h"
 #include "app/card/CardKey.h"
 #include "app/card/Empty.h"
 #include "app/card/MFReg.h"
 #include "app/card/MFVer.h"
-#include "tests/app/FormsFixture.h"
-#include "tests/app/HostDouble.h"
+#include "app/forms/Login.h"
+#include "app/forms/Main.h"
+#include "tests/support/app/FormsFixture.h"
+#include "tests/support/app/HostDouble.h"
 
 using namespace lumo::app;
 
@@ -24,11 +24,13 @@ class MainCardTest : public FormsFixture {
 protected:
     TfrmMain& startWithCardHost() {
         scheduleLogin({"907531"});
-        m_main = std::make_unique<TfrmMain>([this] {
-            auto host = std::make_unique<HostDouble>();
-            m_host = host.get();
-            return host;
-        });
+        m_main = std::make_unique<TfrmMain>(
+            [this] {
+                auto host = std::make_unique<HostDouble>();
+                m_host = host.get();
+                return host;
+            },
+            m_kestrelForms);
         m_main->show();
         QApplication::processEvents();
         return *m_main;
@@ -40,12 +42,12 @@ protected:
 TEST_F(MainCardTest, CardMenuOpensEachDialogInBrowseAndEditMode) {
     m_db.addPersons({{"1001", "A"}});
     TfrmMain& w = startWithCardHost();
-    TfrmLogin* login = w.frmLogin();
-    ASSERT_TRUE(login->frmCardKey() && login->frmMFReg() && login->frmMFVer() && login->frmEmpty());
+    const KestrelDialogs& dialogs = w.dialogs();
+    ASSERT_TRUE(dialogs.cardKey && dialogs.cardEnroll && dialogs.cardVerify && dialogs.cardEmpty);
     for (bool editing : {false, true}) {
         SCOPED_TRACE(editing ? "editing" : "browsing");
-        if (editing) w.tBtnEdit->click();
-        for (QAction* item : {w.tbtnMFCardKey, w.tbtnEmptyFP}) {
+        if (editing) w.tbMain->tBtnEdit->click();
+        for (QAction* item : {w.tbMain->tbtnMFCardKey, w.tbMain->tbtnEmptyFP}) {
             SCOPED_TRACE(item->objectName().toStdString());
             EXPECT_TRUE(item->isEnabled());
             QString shown;
@@ -54,19 +56,19 @@ TEST_F(MainCardTest, CardMenuOpensEachDialogInBrowseAndEditMode) {
                 static_cast<QDialog*>(modal)->reject();
             });
             item->trigger();
-            EXPECT_EQ(shown, item == w.tbtnMFCardKey ? "frmCardKey" : "frmEmpty");
+            EXPECT_EQ(shown, item == w.tbMain->tbtnMFCardKey ? "frmCardKey" : "frmEmpty");
         }
         // The card enrollment and verification open the control's dialogs first; cancelled,
         // they close their card dialog at once.
         m_host->log.clear();
         m_host->registerResults = {false};
         m_host->captureResults = {false};
-        w.tbtnEnrollFP->trigger();
-        w.tbtnVerifyFP->trigger();
+        w.tbMain->tbtnEnrollFP->trigger();
+        w.tbMain->tbtnVerifyFP->trigger();
         EXPECT_EQ(m_host->log, QStringList({"IsAutoRegister=1", "CheckFinger=0000000000",
                                             "Register", "GetVerTemplate"}));
-        EXPECT_FALSE(login->frmMFReg()->isVisible());
-        EXPECT_FALSE(login->frmMFVer()->isVisible());
+        EXPECT_FALSE(dialogs.cardEnroll->isVisible());
+        EXPECT_FALSE(dialogs.cardVerify->isVisible());
     }
     EXPECT_TRUE(m_messages.empty()) << (m_messages.empty() ? "" : m_messages[0].text.toStdString());
 }
@@ -79,10 +81,10 @@ TEST_F(MainCardTest, FingerStatusCarriesBetweenPersonsUnlessTheCardEnrollmentRan
     m_host->registerFingers = {2, 7, 3};
     m_host->registerTemplates = {"a2", "a7", "b3"};
     ASSERT_TRUE(w.qryUser().locate("UserID", "1001"));
-    w.tbtnEnroll->click();
-    w.tbtnEnroll->click();
+    w.tbMain->tbtnEnroll->click();
+    w.tbMain->tbtnEnroll->click();
     ASSERT_TRUE(w.qryUser().locate("UserID", "1002"));
-    w.tbtnEnroll->click();
+    w.tbMain->tbtnEnroll->click();
     EXPECT_EQ(m_host->flagsSeen, QStringList({"0000000000", "0100000000", "0100001000"}));
     EXPECT_TRUE(m_host->log.filter("CheckFinger").isEmpty());
     EXPECT_EQ(m_db.count("SELECT COUNT(*) FROM TEMPLATE"), 3);
@@ -91,8 +93,8 @@ TEST_F(MainCardTest, FingerStatusCarriesBetweenPersonsUnlessTheCardEnrollmentRan
     m_host->registerResults = {false, true};
     m_host->registerFingers = {4};
     m_host->registerTemplates = {"b4"};
-    w.tbtnEnrollFP->trigger();
-    w.tbtnEnroll->click();
+    w.tbMain->tbtnEnrollFP->trigger();
+    w.tbMain->tbtnEnroll->click();
     EXPECT_EQ(m_host->flagsSeen.mid(3), QStringList({"0000000000", "0000000000"}));
     EXPECT_EQ(m_db.count("SELECT COUNT(*) FROM TEMPLATE WHERE TPL='b4'"), 1);
 }
@@ -103,15 +105,15 @@ TEST_F(MainCardTest, MatchOfAPersonOutsideTheSearchMovesNothing) {
                "INSERT INTO TEMPLATE (USER_ID, TPL_INDEX, TPL) VALUES (2, 2, 'bruno')",
                "INSERT INTO TEMPLATE (USER_ID, TPL_INDEX, TPL) VALUES (2, 7, 'bruno7')"});
     TfrmMain& w = startWithCardHost();
-    w.cboSearch->setCurrentIndex(2);
-    w.edtKey->setText("Alice");
-    w.btnSearch->click();
+    w.gbSearch->cboSearch->setCurrentIndex(2);
+    w.gbSearch->edtKey->setText("Alice");
+    w.gbSearch->btnSearch->click();
     ASSERT_EQ(w.qryUser().recordCount(), 1);
     m_host->captureResults = {true};
     m_host->verifyTemplate = "bruno";
-    w.tBtnVerify->click();
-    EXPECT_EQ(w.lblTotal->text(), "3/3");
-    EXPECT_EQ(w.dbedtUserID->text(), "1001");
+    w.tbMain->tBtnVerify->click();
+    EXPECT_EQ(w.gbDetail->lblTotal->text(), "3/3");
+    EXPECT_EQ(w.gbDetail->dbedtUserID->text(), "1001");
     EXPECT_TRUE(m_messages.empty()) << (m_messages.empty() ? "" : m_messages[0].text.toStdString());
 }
 

@@ -36,15 +36,15 @@
 #include <functional>
 #include <thread>
 
-#include "app/Login.h"
-#include "app/Lumo_TLB.h"
 #include "app/card/CardKey.h"
 #include "app/card/Empty.h"
 #include "app/card/MFReg.h"
 #include "app/card/MFVer.h"
+#include "app/forms/Login.h"
+#include "app/program/Lumo_TLB.h"
 #include "platform/com/Registration.h"
 #include "platform/registry/Registry.h"
-#include "tests/app/FormsFixture.h"
+#include "tests/support/app/FormsFixture.h"
 #include "tests/support/fprint/VirtualImageScanner.h"
 
 using namespace lumo::app;
@@ -197,7 +197,8 @@ protected:
 
     TfrmMain& startKestrel() {
         scheduleLogin({"907531"});
-        m_main = std::make_unique<TfrmMain>([] { return std::make_unique<TLumoMain>(); });
+        m_main = std::make_unique<TfrmMain>([] { return std::make_unique<TLumoMain>(); },
+                                            m_kestrelForms);
         m_main->show();
         QApplication::processEvents();
         return *m_main;
@@ -317,22 +318,22 @@ protected:
     }
 
     void addPerson(TfrmMain& w, const QString& userId, const QString& name) {
-        w.tBtnAdd->click();
-        QTest::keyClicks(w.dbedtUserID, userId);
-        QTest::keyClicks(w.dbedtName, name);
-        w.tBtnSave->click();
+        w.tbMain->tBtnAdd->click();
+        QTest::keyClicks(w.gbDetail->dbedtUserID, userId);
+        QTest::keyClicks(w.gbDetail->dbedtName, name);
+        w.tbMain->tBtnSave->click();
     }
 
     void enrollInMain(TfrmMain& w, int finger, int imageFinger) {
         onModal("FMRegister", [=, this](QWidget* d) {
             enroll(d, finger, imageFinger, {1, 2, 3, 4, 5, 1, 2, 3, 4, 5});
         });
-        w.tbtnEnroll->click();
+        w.tbMain->tbtnEnroll->click();
     }
 
     void identify(TfrmMain& w, int imageFinger, std::vector<int> impressions) {
         onModal("FMCheck", [=, this](QWidget* d) { capture(d, imageFinger, impressions); });
-        w.tBtnVerify->click();
+        w.tbMain->tBtnVerify->click();
     }
 
     std::array<QByteArray, 16> trailerKeys() const {
@@ -387,7 +388,7 @@ void KestrelEndToEndTest::enrollAndIdentify(TfrmMain& w, bool cancelFirst) {
             static_cast<QDialog*>(d)->reject();
             cancelled = true;
         });
-        w.tbtnEnroll->click();
+        w.tbMain->tbtnEnroll->click();
         ASSERT_TRUE(waitFor([&] { return cancelled; }, 60000));
         // A press after the dialog has gone reaches no dialog.
         press(image(105, 1));
@@ -423,14 +424,15 @@ void KestrelEndToEndTest::enrollAndIdentify(TfrmMain& w, bool cancelFirst) {
         SCOPED_TRACE(p.imageFinger);
         ASSERT_TRUE(w.qryUser().locate("UserID", p.userId == QString("1001") ? "1002" : "1001"));
         identify(w, p.imageFinger, {6, 7, 8});
-        EXPECT_EQ(w.dbedtUserID->text(), p.userId);
-        EXPECT_TRUE(w.lblTotal->text().endsWith("/4")) << w.lblTotal->text().toStdString();
+        EXPECT_EQ(w.gbDetail->dbedtUserID->text(), p.userId);
+        EXPECT_TRUE(w.gbDetail->lblTotal->text().endsWith("/4"))
+            << w.gbDetail->lblTotal->text().toStdString();
     }
     EXPECT_TRUE(m_messages.empty()) << (m_messages.empty() ? "" : m_messages[0].text.toStdString());
 
     // A finger nobody enrolled.
     identify(w, 108, {6, 7, 8});
-    EXPECT_EQ(w.lblTotal->text(), "4/4");
+    EXPECT_EQ(w.gbDetail->lblTotal->text(), "4/4");
     EXPECT_EQ(messageTexts(), QStringList({LANG(34)}));
     m_messages.clear();
 
@@ -452,7 +454,7 @@ TEST_F(KestrelEndToEndTest, CardWriteVerifyAndEmpty) {
         dialog->edtCardKey->setText("123");
         dialog->btnOK->click();
     });
-    w.tbtnMFCardKey->trigger();
+    w.tbMain->tbtnMFCardKey->trigger();
     EXPECT_EQ(TempRegistry::lumoValue("FPCardKey"), "123");
     EXPECT_EQ(messageTexts(), QStringList({LANG(51)}));
     m_messages.clear();
@@ -466,7 +468,7 @@ TEST_F(KestrelEndToEndTest, CardWriteVerifyAndEmpty) {
         });
         enroll(d, 2, 101, {1, 2, 3, 4, 5, 1, 2, 3, 4, 5});
     });
-    w.tbtnEnrollFP->trigger();
+    w.tbMain->tbtnEnrollFP->trigger();
     EXPECT_EQ(messageTexts(), QStringList({LANG(59)}));
     for (const QByteArray& key : trailerKeys()) EXPECT_EQ(key.toHex(), "313233ffffff");
     m_messages.clear();
@@ -488,7 +490,7 @@ TEST_F(KestrelEndToEndTest, CardWriteVerifyAndEmpty) {
             });
             capture(d, c.imageFinger, {7, 8, 6});
         });
-        w.tbtnVerifyFP->trigger();
+        w.tbMain->tbtnVerifyFP->trigger();
         EXPECT_EQ(status, c.status);
     }
     EXPECT_EQ(messageTexts(), QStringList({LANG(83) + "1001", LANG(84)}));
@@ -496,7 +498,7 @@ TEST_F(KestrelEndToEndTest, CardWriteVerifyAndEmpty) {
 
     // Emptying gives the card its factory key back.
     onModal("frmEmpty", [](QWidget* d) { static_cast<TfrmEmpty*>(d)->btnOK->click(); });
-    w.tbtnEmptyFP->trigger();
+    w.tbMain->tbtnEmptyFP->trigger();
     EXPECT_EQ(messageTexts(), QStringList({LANG(85)}));
     for (const QByteArray& key : trailerKeys()) EXPECT_EQ(key.toHex(), "ffffffffffff");
     QFile emptied(m_dump);
