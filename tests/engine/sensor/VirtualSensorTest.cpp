@@ -254,9 +254,10 @@ TEST_F(Sensor, FeedFilesBeyondAScannerAreRefusedBeforeDecoding) {
 
 TEST_F(Sensor, TheTimerWaitsForAFileToSettle) {
     ASSERT_EQ(sensor.open(), 0);
-    writeImage(sensor.feedFolder() / "p.png", 100, 50);
+    // Timed from before the write: the sensor may first see the file while it is written.
     QElapsedTimer t;
     t.start();
+    writeImage(sensor.feedFolder() / "p.png", 100, 50);
     while (presses.empty() && t.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     ASSERT_EQ(presses.size(), 1u);
