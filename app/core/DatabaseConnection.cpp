@@ -129,8 +129,8 @@ void DatabaseConnection::open(const QString& path) {
     QSqlDatabase db = database();
     // "mode=rw" makes SQLite refuse to create a missing file: the database is delivered with
     // the program and never made here.
-    const QString uri = QUrl::fromLocalFile(m_where).toString(QUrl::FullyEncoded) +
-                        QStringLiteral("?mode=rw");
+    const QString uri =
+        QUrl::fromLocalFile(m_where).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=rw");
     db.setDatabaseName(uri);
     db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open()) throw DatabaseError(sqlErrorText(db.lastError()).toStdString());
