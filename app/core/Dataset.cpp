@@ -4,15 +4,12 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
+#include "app/core/DatabaseConnection.h"
 #include "app/core/DatabaseError.h"
 
 namespace lumo::app {
 
 namespace {
-
-[[noreturn]] void fail(const QSqlQuery& query) {
-    throw DatabaseError(query.lastError().text().toStdString());
-}
 
 const char* stateName(Dataset::State state) {
     switch (state) {
@@ -40,7 +37,8 @@ const char* const kChangedBeforeDelete =
 
 }  // namespace
 
-Dataset::Dataset(QSqlDatabase database, QObject* parent) : QObject(parent), m_db(database) {}
+Dataset::Dataset(DatabaseConnection& connection, QObject* parent)
+    : QObject(parent), m_connection(connection) {}
 
 void Dataset::setUpdateTable(const QString& table, const QString& keyColumn) {
     m_updateTable = table;
@@ -48,9 +46,10 @@ void Dataset::setUpdateTable(const QString& table, const QString& keyColumn) {
 }
 
 void Dataset::open() {
-    QSqlQuery query(m_db);
+    m_connection.ensureOpen();
+    QSqlQuery query(m_connection.database());
     query.setForwardOnly(true);
-    if (!query.exec(m_statement)) fail(query);
+    if (!query.exec(m_statement)) m_connection.fail(query.lastError());
     QStringList fields;
     const QSqlRecord record = query.record();
     for (int i = 0; i < record.count(); ++i) fields << record.fieldName(i);
@@ -60,7 +59,7 @@ void Dataset::open() {
         for (int i = 0; i < fields.size(); ++i) row[static_cast<size_t>(i)] = query.value(i);
         rows.push_back(std::move(row));
     }
-    if (query.lastError().isValid()) fail(query);
+    if (query.lastError().isValid()) m_connection.fail(query.lastError());
     m_fields = fields;
     m_rows = std::move(rows);
     m_current = m_rows.empty() ? -1 : 0;
@@ -169,6 +168,7 @@ void Dataset::post() {
     if (m_state != State::Insert && m_state != State::Edit)
         throw DatabaseError("Dataset not in edit or insert mode");
     if (m_updateTable.isEmpty()) throw DatabaseError("The set cannot be updated");
+    m_connection.ensureOpen();
     std::vector<QVariant>& row = m_rows[static_cast<size_t>(m_current)];
     const int keyIndex = fieldIndex(m_keyColumn);
     QStringList columns;
@@ -178,7 +178,7 @@ void Dataset::post() {
         columns << m_fields[i];
         values << row[static_cast<size_t>(i)];
     }
-    QSqlQuery query(m_db);
+    QSqlQuery query(m_connection.database());
     if (m_state == State::Insert) {
         QStringList marks;
         for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
@@ -191,11 +191,11 @@ void Dataset::post() {
         // database kinds answer in the same way (a driver's "last insert id" does not).
         const QString returning =
             keyIndex >= 0 ? QStringLiteral(" RETURNING ") + m_keyColumn : QString();
-        if (!query.prepare(sql + returning)) fail(query);
+        if (!query.prepare(sql + returning)) m_connection.fail(query.lastError());
         for (const QVariant& v : values) query.addBindValue(v);
-        if (!query.exec()) fail(query);
+        if (!query.exec()) m_connection.fail(query.lastError());
         if (keyIndex >= 0) {
-            if (!query.next()) fail(query);
+            if (!query.next()) m_connection.fail(query.lastError());
             row[static_cast<size_t>(keyIndex)] = query.value(0);
         }
         query.finish();
@@ -209,10 +209,10 @@ void Dataset::post() {
         const QString condition = unchangedCondition(m_savedRow, conditionValues);
         const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                 .arg(m_updateTable, assignments.join(QLatin1Char(',')), condition);
-        if (!query.prepare(sql)) fail(query);
+        if (!query.prepare(sql)) m_connection.fail(query.lastError());
         for (const QVariant& v : values) query.addBindValue(v);
         for (const QVariant& v : conditionValues) query.addBindValue(v);
-        if (!query.exec()) fail(query);
+        if (!query.exec()) m_connection.fail(query.lastError());
         if (query.numRowsAffected() == 0) {
             query.finish();
             throw RowConflictError(rowExists(m_savedRow[static_cast<size_t>(keyIndex)])
@@ -252,17 +252,18 @@ void Dataset::deleteCurrentRecord() {
     if (m_updateTable.isEmpty()) throw DatabaseError("The set cannot be updated");
     const QVariant key = keyValue();
     if (key.isNull()) throw DatabaseError("The row has no key and cannot be deleted");
+    m_connection.ensureOpen();
     // Deleted only when the row still holds what was read here: a row that someone else
     // changed meanwhile is kept, and the caller told so. A row that is gone already needs no
     // deleting.
     const std::vector<QVariant>& row = m_rows[static_cast<size_t>(m_current)];
     QVariantList conditionValues;
     const QString condition = unchangedCondition(row, conditionValues);
-    QSqlQuery query(m_db);
+    QSqlQuery query(m_connection.database());
     if (!query.prepare(QStringLiteral("DELETE FROM %1 WHERE %2").arg(m_updateTable, condition)))
-        fail(query);
+        m_connection.fail(query.lastError());
     for (const QVariant& v : conditionValues) query.addBindValue(v);
-    if (!query.exec()) fail(query);
+    if (!query.exec()) m_connection.fail(query.lastError());
     const bool none = query.numRowsAffected() == 0;
     query.finish();
     if (none && rowExists(key)) throw RowConflictError(kChangedBeforeDelete);
@@ -284,12 +285,12 @@ QString Dataset::unchangedCondition(const std::vector<QVariant>& row, QVariantLi
 }
 
 bool Dataset::rowExists(const QVariant& key) const {
-    QSqlQuery query(m_db);
+    QSqlQuery query(m_connection.database());
     if (!query.prepare(
             QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2=?").arg(m_updateTable, m_keyColumn)))
-        fail(query);
+        m_connection.fail(query.lastError());
     query.addBindValue(key);
-    if (!query.exec() || !query.next()) fail(query);
+    if (!query.exec() || !query.next()) m_connection.fail(query.lastError());
     return query.value(0).toLongLong() > 0;
 }
 

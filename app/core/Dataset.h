@@ -1,6 +1,6 @@
 // Dataset: a browsed set of rows with a static cursor, the way Kestrel's query objects work.
 //
-//     Dataset users(db);
+//     Dataset users(connection);          // a DatabaseConnection
 //     users.setUpdateTable("USERS");
 //     users.setStatement("select * from users order by userid");
 //     users.open();                       // reads the whole result
@@ -21,30 +21,34 @@
 // someone else is simply dropped from the set). The statements are the same for SQLite and
 // PostgreSQL.
 //
+// The statements run on the connection, which reopens a lost server connection first; the
+// rows already read stay in the set through that, and so do a new or edited row's values.
+//
 // Errors: a failing statement, post or delete throws DatabaseError with the database's message
-// and leaves the state as it was (a failed post stays in Insert or Edit); using a member in the
-// wrong state throws DatabaseError too. One thread (the one that uses the connection); the
-// signals are emitted synchronously.
+// (ConnectionLostError when the server cannot be reached) and leaves the state as it was (a
+// failed post stays in Insert or Edit, with its values); using a member in the wrong state
+// throws DatabaseError too. One thread (the one that uses the connection); the signals are
+// emitted synchronously.
 #pragma once
 
 #include <QObject>
-#include <QSqlDatabase>
 #include <QStringList>
 #include <QVariant>
 #include <vector>
 
 namespace lumo::app {
 
+class DatabaseConnection;
+
 class Dataset : public QObject {
     Q_OBJECT
 public:
     enum class State { Inactive, Browse, Insert, Edit };
 
-    explicit Dataset(QSqlDatabase database, QObject* parent = nullptr);
+    explicit Dataset(DatabaseConnection& connection, QObject* parent = nullptr);
 
     // The table that post() and deleteCurrent() write, and its key column.
     void setUpdateTable(const QString& table, const QString& keyColumn = QStringLiteral("ID"));
-    void setDatabase(QSqlDatabase database) { m_db = database; }
 
     void setStatement(const QString& sql) { m_statement = sql; }
     QString statement() const { return m_statement; }
@@ -109,7 +113,7 @@ private:
     QString unchangedCondition(const std::vector<QVariant>& row, QVariantList& values) const;
     bool rowExists(const QVariant& key) const;
 
-    QSqlDatabase m_db;
+    DatabaseConnection& m_connection;
     QString m_statement;
     QString m_updateTable;
     QString m_keyColumn = QStringLiteral("ID");

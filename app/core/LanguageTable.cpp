@@ -100,6 +100,14 @@ constexpr std::array<const char*, LanguageTable::kCount> kDefaults = {
     "Fingerprint is not matched! ",                                                          // 84
     "Empty MFCard Sucess",                                                                   // 85
     "Empty MFCard Fail",                                                                     // 86
+    // A database server that went away (and comes back).
+    "The database server cannot be reached.",                                    // 87
+    "What you typed is kept: press Save again once the server can be reached.",  // 88
+    "The enrolled fingerprint is kept and will be stored as soon as the database server can be "
+    "reached.",  // 89
+    "Enrolled fingerprints are not stored yet, because the database server cannot be reached. "
+    "They are lost if you exit now. Exit anyway?",             // 90
+    "An error occurred, but no description of it was given.",  // 91
 };
 
 // Key names compare without regard to ASCII letter case, as in the file's reader.

@@ -1,5 +1,6 @@
-// LanguageTable: Kestrel's application text table, the 86 texts LANG_1 to LANG_86 with their
-// English defaults, plus the name of the control's language file (key "LUMO").
+// LanguageTable: Kestrel's application text table, the texts LANG_1 to LANG_91 with their
+// English defaults, plus the name of the control's language file (key "LUMO"). LANG_1 to
+// LANG_86 are the texts Kestrel always had; the later ones are Kestrel's newer messages.
 //
 //     LanguageTable& table = languageTable();
 //     table.load("/opt/kestrel/English.ini");   // false, table unchanged, when missing
@@ -19,19 +20,19 @@ namespace lumo::app {
 
 class LanguageTable {
 public:
-    static constexpr int kCount = 86;
+    static constexpr int kCount = 91;
     static constexpr const char* kSection = "LANGUAGE";
     static constexpr const char* kControlFileKey = "LUMO";
     static constexpr const char* kDefaultControlFile = "Lumo.en";
 
     LanguageTable();
 
-    // The English default of LANG_n (1 to 86).
+    // The English default of LANG_n (1 to kCount).
     static QString defaultText(int n);
     // "LANG_n".
     static QString keyName(int n);
 
-    // Text of LANG_n; n outside 1 to 86 throws std::out_of_range.
+    // Text of LANG_n; n outside 1 to kCount throws std::out_of_range.
     QString text(int n) const;
     void setText(int n, const QString& text);
     QString controlLanguageFile() const { return m_controlFile; }

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/core/DatabaseError.h"
 #include "app/core/IncrementalLookup.h"
 #include "app/core/SearchStatements.h"
 #include "app/core/TextRules.h"
@@ -254,7 +255,13 @@ void TfrmMain::tBtnSaveClick() {
     users.setValue(QStringLiteral("DOB"),
                    dob.empty ? QVariant() : QVariant(DateMask::storedText(dob.date)));
     m_writingField = false;
-    users.post();
+    try {
+        users.post();
+    } catch (const ConnectionLostError& e) {
+        // Still editing, with everything typed: Save again once the server is back.
+        SkinnedMessageBox::error(this, unreachableText(e, LANG(88)));
+        return;
+    }
     EnableButton(true);
     EnableControl(false);
     dsUserDataChange();
@@ -277,12 +284,24 @@ void TfrmMain::tBtnDeleteClick() {
 void TfrmMain::tBtnExitClick() { close(); }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
-    if (m_closeAsked || SkinnedMessageBox::confirm(this, LANG(28))) {
+    if (m_closeAsked || (SkinnedMessageBox::confirm(this, LANG(28)) && keptTemplatesMayGo())) {
         m_closeAsked = true;
         event->accept();
         return;
     }
     event->ignore();
+}
+
+bool TfrmMain::keptTemplatesMayGo() {
+    // Enrolled while the server could not be reached: one more try to store them.
+    if (m_store.keptTemplates().empty()) return true;
+    try {
+        m_store.storeKeptTemplates();
+    } catch (const ConnectionLostError&) {
+    } catch (const std::exception& e) {
+        SkinnedMessageBox::showUnhandledError(this, QString::fromUtf8(e.what()));
+    }
+    return m_store.keptTemplates().empty() || SkinnedMessageBox::confirm(this, LANG(90));
 }
 
 void TfrmMain::tbtnEnrollClick() {
@@ -297,7 +316,12 @@ void TfrmMain::tbtnEnrollClick() {
     const QString tpl = m_LumoMain->RegisterTemplate();
     const QString person = users.text(QStringLiteral("ID"));
     const QString finger = QString::number(m_LumoMain->FingerIndex());
-    m_store.writeTemplate(person, finger, tpl);
+    try {
+        m_store.writeTemplate(person, finger, tpl);
+    } catch (const ConnectionLostError& e) {
+        // The store keeps the template and writes it once the server is back.
+        SkinnedMessageBox::error(this, unreachableText(e, LANG(89)));
+    }
 }
 
 void TfrmMain::tBtnVerifyClick() {
@@ -405,8 +429,14 @@ void TfrmMain::edtKeyChange() {
     if (mode != SearchUserId && mode != SearchName) return;
     if (!m_store.isConnected()) return;
     QLineEdit* key = gbSearch->edtKey;
-    const LookupCompletion completion =
-        IncrementalLookup::evaluate(m_store, key->text(), mode, m_lastKey);
+    LookupCompletion completion;
+    try {
+        completion = IncrementalLookup::evaluate(m_store, key->text(), mode, m_lastKey);
+    } catch (const ConnectionLostError&) {
+        // The lookup only helps typing: it completes nothing while the server cannot be
+        // reached (and tries again only after an action has reached it), Search says why.
+        return;
+    }
     if (!completion.complete) return;
     // Runs this handler again for the completed text before the selection is set.
     key->setText(completion.text);

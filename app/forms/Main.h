@@ -16,7 +16,10 @@
 // show from dialogs(). The first showing opens "LUMO.mdb" in the program folder; failure shows
 // LANG_33 with the database's message and terminated() becomes true. Handlers keep their form
 // names; every message goes through SkinnedMessageBox; errors no handler expects are shown as
-// unhandled errors and end the action. GUI thread only.
+// unhandled errors and end the action. A database server that goes away and comes back needs
+// no restart (UserStore reconnects): while it cannot be reached, a Save keeps the window
+// editing with what was typed, an enrolled template is kept until it can be stored, and Exit
+// asks before kept templates are lost. GUI thread only.
 #pragma once
 
 #include <QMainWindow>
@@ -112,6 +115,8 @@ private:
     void endProgram();
     void showDialog(QDialog* dialog);
     bool isEditing() const;
+    // True when no enrolled template waits to be stored, or the user lets them go.
+    bool keptTemplatesMayGo();
 
     std::unique_ptr<LumoHost> m_LumoMain;
     // The stored templates in the control's identification buffer, made at the first

@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "app/core/BoxButtonTexts.h"
+#include "app/core/DatabaseError.h"
 #include "app/core/LanguageTable.h"
 #include "app/widgets/KestrelSkin.h"
 
@@ -100,7 +101,9 @@ bool execSkinned(QWidget* parent, SkinnedMessageBox::Kind kind, const QString& t
 
 void SkinnedMessageBox::setResponder(Responder r) { responder() = std::move(r); }
 
-bool SkinnedMessageBox::show(QWidget* parent, Kind kind, const QString& text) {
+bool SkinnedMessageBox::show(QWidget* parent, Kind kind, const QString& givenText) {
+    const bool error = kind != Kind::Information && kind != Kind::Confirmation;
+    const QString text = error && givenText.trimmed().isEmpty() ? LANG(91) : givenText;
     if (responder()) return responder()(kind, text);
     if (kind == Kind::PlainError) {
         QMessageBox::critical(nullptr, applicationTitle(), text, QMessageBox::Ok);
@@ -135,9 +138,23 @@ WaitCursor::WaitCursor(int shape) {
 
 WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 
+QString unreachableText(const ConnectionLostError& error, const QString& followUp) {
+    // What the user needs first; where the server is and the client library's reason (for
+    // whoever looks after the server) after a blank line.
+    QString text = LANG(87);
+    if (!followUp.isEmpty()) text += QStringLiteral("\n\r") + followUp;
+    text += QStringLiteral("\n\r\n\r") + QString::fromStdString(error.where());
+    const QStringList reason = QString::fromStdString(error.reason()).split(QLatin1Char('\n'));
+    for (const QString& line : reason)
+        if (!line.trimmed().isEmpty()) text += QStringLiteral("\n\r") + line.trimmed();
+    return text;
+}
+
 void guarded(QWidget* parent, const std::function<void()>& action) {
     try {
         action();
+    } catch (const ConnectionLostError& e) {
+        SkinnedMessageBox::showUnhandledError(parent, unreachableText(e));
     } catch (const std::exception& e) {
         SkinnedMessageBox::showUnhandledError(parent, QString::fromUtf8(e.what()));
     }

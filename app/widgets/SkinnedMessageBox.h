@@ -6,6 +6,7 @@
 //
 // showPlainError() is the toolkit's plain box, for the one message shown before the skin
 // exists ("already running"), and showUnhandledError() the box for errors no handler caught.
+// An error box never shows an empty text: an error that came without one says so (LANG_91).
 // Tests install a Responder that records each box and answers it instead of showing it.
 // GUI thread only; the boxes are modal.
 #pragma once
@@ -18,6 +19,8 @@ class QDialog;
 class QWidget;
 
 namespace lumo::app {
+
+class ConnectionLostError;
 
 class SkinnedMessageBox {
 public:
@@ -49,8 +52,13 @@ public:
 };
 
 // Runs a handler's work; an error it raises is shown as an unhandled error and ends the
-// action there, as the toolkit's handler for unhandled errors does.
+// action there, as the toolkit's handler for unhandled errors does. A database server that
+// cannot be reached is said so (unreachableText), not in the client library's words.
 void guarded(QWidget* parent, const std::function<void()>& action);
+
+// "The database server cannot be reached." (LANG_87), followUp when given (what became of
+// the user's work), then where the server is and the reason when a reconnection was refused.
+QString unreachableText(const ConnectionLostError& error, const QString& followUp = QString());
 
 // Closes a dialog with reject once the event being handled has ended (safe from its showEvent).
 void rejectSoon(QDialog* dialog);

@@ -74,7 +74,7 @@ TEST_F(LanguageTest, NewTableHoldsTheEnglishDefaults) {
     EXPECT_EQ(table.text(56), "Empty MFCard Fail");  // shared with LANG_86, which is read later
     EXPECT_EQ(table.controlLanguageFile(), "Lumo.en");
     EXPECT_THROW(table.text(0), std::out_of_range);
-    EXPECT_THROW(table.text(87), std::out_of_range);
+    EXPECT_THROW(table.text(LanguageTable::kCount + 1), std::out_of_range);
 }
 
 TEST_F(LanguageTest, FileWithOnlyLang10GivesNeuAndEveryOtherDefault) {

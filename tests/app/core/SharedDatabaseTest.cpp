@@ -9,11 +9,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <thread>
 
-#include "PostgresServer.h"
 #include "app/core/CommonPF.h"
 #include "app/core/DatabaseError.h"
 #include "app/core/DatabaseSettings.h"
@@ -22,6 +23,7 @@
 #include "app/core/TemplateIndex.h"
 #include "app/core/UserStore.h"
 #include "tests/support/app/BufferedHost.h"
+#include "tests/support/app/PostgresServer.h"
 #include "tests/support/app/TestDatabase.h"
 #include "tests/support/registry/TempRegistry.h"
 
@@ -392,6 +394,102 @@ TEST(SharedServer, TwoDesksAtOnceLoseNothing) {
         << last.toStdString();
 }
 
+// What an action on a desk whose server went away gives: "lost" with the text for a
+// ConnectionLostError, "error" with it for any other error, "ok" when it worked.
+template <class F>
+std::string outcome(F&& action) {
+    try {
+        action();
+    } catch (const ConnectionLostError& e) {
+        return std::string("lost: ") + e.what();
+    } catch (const std::exception& e) {
+        return std::string("error: ") + e.what();
+    }
+    return "ok";
+}
+
+// The server stopped under a desk and started again: while it is away every statement says so
+// and loses nothing (the list, a new row's values, an enrolled template); afterwards the same
+// data layer works on without being connected anew and stores what it kept.
+TEST(SharedServer, AServerThatGoesAwayAndComesBackLosesNothing) {
+    QString out;
+    ASSERT_TRUE(g_server->psql(PostgresServer::kDatabase,
+                               {"-c", "TRUNCATE USERS, TEMPLATE RESTART IDENTITY", "-c",
+                                "INSERT INTO USERS (UserID, Name) VALUES ('1', 'Alice')"},
+                               &out))
+        << out.toStdString();
+    const auto query = [&](const QString& sql) {
+        QString result;
+        g_server->psql(PostgresServer::kDatabase, {"-At", "-c", sql}, &result);
+        return result.trimmed();
+    };
+    UserStore store("outage");
+    store.connect(serverSettings(), QString());
+    Dataset& users = store.qryUser();
+    users.open();
+    const QString alice = users.text("ID");
+    store.writeTemplate(alice, "1", "tpl-1");
+
+    // Restarted between two actions: the next one simply works.
+    QString error;
+    ASSERT_TRUE(g_server->shutDown(&error) && g_server->startAgain(&error)) << error.toStdString();
+    EXPECT_EQ(outcome([&] { store.search("", SearchAllFields); }), "ok");
+
+    // A statement under which the connection breaks: lost, whatever the server said.
+    std::thread killer([] {
+        for (int attempt = 0; attempt < 200; ++attempt) {
+            QString killed;
+            g_server->psql(PostgresServer::kDatabase,
+                           {"-At", "-c",
+                            "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                            "WHERE application_name = 'Kestrel' AND query LIKE '%pg_sleep%'"},
+                           &killed);
+            if (killed.trimmed() == "1") return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    });
+    const std::string broken = outcome([&] { store.getQry("SELECT pg_sleep(20)"); });
+    killer.join();
+    EXPECT_EQ(broken.rfind("lost: ", 0), 0u) << broken;
+    EXPECT_EQ(outcome([&] { store.getQry("SELECT 1"); }), "ok");
+
+    ASSERT_TRUE(g_server->shutDown(&error)) << error.toStdString();
+    const struct {
+        const char* action;
+        std::function<void()> run;
+    } actions[] = {
+        {"search", [&] { store.search("Alice", SearchName); }},
+        {"lookup", [&] { IncrementalLookup::evaluate(store, "A", SearchName, 'A'); }},
+        {"enroll", [&] { store.writeTemplate(alice, "2", "tpl-2"); }},
+        {"identify", [&] { store.GetAllUser(); }},
+        {"delete", [&] { store.deletePerson(); }},
+    };
+    for (const auto& a : actions) {
+        SCOPED_TRACE(a.action);
+        const std::string result = outcome(a.run);
+        EXPECT_EQ(result.rfind("lost: ", 0), 0u) << result;
+        EXPECT_NE(result.find(g_server->socketDir().toStdString()), std::string::npos) << result;
+        EXPECT_EQ(result.find("FATAL"), std::string::npos) << result;
+        EXPECT_FALSE(store.isConnected());
+        EXPECT_EQ(userIds(users), QStringList({"1"}));  // the list stays
+    }
+    ASSERT_EQ(store.keptTemplates().size(), 1u);
+    users.insert();
+    users.setValue("UserID", "2");
+    users.setValue("Name", "Bruno");
+    EXPECT_EQ(outcome([&] { users.post(); }).rfind("lost: ", 0), 0u);
+    EXPECT_EQ(users.state(), Dataset::State::Insert);
+    EXPECT_EQ(users.text("Name"), "Bruno");
+
+    ASSERT_TRUE(g_server->startAgain(&error)) << error.toStdString();
+    EXPECT_EQ(outcome([&] { users.post(); }), "ok");
+    EXPECT_TRUE(store.isConnected());
+    EXPECT_TRUE(store.keptTemplates().empty());  // stored as the connection came back
+    EXPECT_EQ(query("SELECT string_agg(UserID, ',' ORDER BY UserID) FROM USERS"), "1,2");
+    EXPECT_EQ(query("SELECT string_agg(TPL, ',' ORDER BY TPL_INDEX) FROM TEMPLATE"), "tpl-1,tpl-2");
+    EXPECT_EQ(store.GetAllUser().recordCount(), 2);
+}
+
 // Where the shared database is set, and what is refused.
 TEST(SharedServer, SettingsAndPasswordFile) {
     TempRegistry registry;
@@ -476,42 +574,17 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-    if (PostgresServer::findBinDir().isEmpty()) {
-        std::printf(
-            "SKIPPED: the PostgreSQL server binaries (initdb, pg_ctl, postgres, psql) are not "
-            "installed, so the shared-database tests cannot start their server; scripts/setup "
-            "installs them (Debian package postgresql).\n");
-        return 77;
-    }
-    PostgresServer server;
-    QString error;
-    if (!server.start(&error)) {
-        std::fprintf(stderr, "Cannot start the private PostgreSQL server: %s\n", qPrintable(error));
-        return 1;
-    }
-    // The tables, made by the script that makes them on a real server.
-    QString out;
-    if (!server.runWithServerPath(
-            QStringLiteral(LUMO_SOURCE_DIR "/scripts/pg-schema"),
-            {"-h", server.socketDir(), "-p", QString::number(PostgresServer::kPort), "-U",
-             PostgresServer::kRole, "-d", PostgresServer::kDatabase},
-            &out)) {
-        std::fprintf(stderr, "scripts/pg-schema failed: %s\n", qPrintable(out));
-        return 1;
-    }
-    // Run twice, the script leaves the tables as they are and says why.
-    if (server.runWithServerPath(
-            QStringLiteral(LUMO_SOURCE_DIR "/scripts/pg-schema"),
-            {"-h", server.socketDir(), "-p", QString::number(PostgresServer::kPort), "-U",
-             PostgresServer::kRole, "-d", PostgresServer::kDatabase},
-            &out) ||
-        !out.contains("already exists")) {
-        std::fprintf(stderr, "scripts/pg-schema run twice did not refuse: %s\n", qPrintable(out));
-        return 1;
-    }
-    g_server = &server;
-    const int result = RUN_ALL_TESTS();
-    g_server = nullptr;
-    server.stop();
-    return result;
+    return postgres_test::runOnPrivateServer(LUMO_SOURCE_DIR, [](PostgresServer& server) {
+        // Run twice, the script leaves the tables as they are and says why.
+        QString out;
+        if (server.runSchemaScript(LUMO_SOURCE_DIR, &out) || !out.contains("already exists")) {
+            std::fprintf(stderr, "scripts/pg-schema run twice did not refuse: %s\n",
+                         qPrintable(out));
+            return 1;
+        }
+        g_server = &server;
+        const int result = RUN_ALL_TESTS();
+        g_server = nullptr;
+        return result;
+    });
 }

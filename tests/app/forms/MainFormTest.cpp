@@ -451,4 +451,13 @@ TEST_F(MainFormTest, VerificationWithoutTemplatesLeavesTheCount) {
     EXPECT_EQ(messageTexts(), QStringList({"Fingerprint does not exist!"}));
 }
 
+// An error that comes without a text (a driver that gave none) still says something.
+TEST_F(MainFormTest, AnErrorWithoutTextIsNeverAnEmptyBox) {
+    SkinnedMessageBox::error(nullptr, "");
+    guarded(nullptr, [] { throw DatabaseError(""); });
+    guarded(nullptr, [] { throw std::runtime_error(" \n"); });
+    EXPECT_EQ(messageTexts(), QStringList(3, LANG(91)));
+    EXPECT_EQ(LANG(91), "An error occurred, but no description of it was given.");
+}
+
 }  // namespace

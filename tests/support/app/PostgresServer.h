@@ -10,7 +10,9 @@
 // unprivileged user "postgres" (initdb refuses root) and gives it the folder. stop() (also run
 // by the destructor) stops the server and removes the folder; if the program is killed by a
 // signal or aborts meanwhile, a signal handler shuts the server down at once, so no server
-// outlives its test.
+// outlives its test. shutDown() stops the server the way an administrator does (its sessions
+// end with "terminating connection due to administrator command") and keeps the folder, so
+// that startAgain() brings the same server back with its data, on the same socket.
 #pragma once
 
 #include <pwd.h>
@@ -28,7 +30,9 @@
 #include <QVersionNumber>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace postgres_test {
@@ -103,10 +107,43 @@ public:
                  QStringLiteral("--no-sync")},
                 &out))
             return failed(error, QStringLiteral("initdb failed: ") + out);
+        if (!startAgain(error)) return false;
+        ::setenv("PGPASSFILE", QFile::encodeName(m_passFile).constData(), 1);
+        if (!psql(QStringLiteral("postgres"),
+                  {QStringLiteral("-c"),
+                   QStringLiteral("CREATE DATABASE %1").arg(QString::fromLatin1(kDatabase))},
+                  &out))
+            return failed(error, QStringLiteral("CREATE DATABASE failed: ") + out);
+        return true;
+    }
+
+    void stop() {
+        shutDown();
+        m_dir.reset();
+    }
+
+    // Stops the server ("pg_ctl stop -m fast"), keeping its folder and data.
+    bool shutDown(QString* error = nullptr) {
+        if (!m_running) return true;
+        QString out;
+        const bool ok =
+            runServerTool(QStringLiteral("pg_ctl"),
+                          {QStringLiteral("-D"), dataDir(), QStringLiteral("-m"),
+                           QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")},
+                          &out);
+        m_running = false;
+        g_postmaster = 0;
+        return ok || failed(error, QStringLiteral("pg_ctl stop failed: ") + out);
+    }
+
+    // Starts the server of the folder (again, after shutDown()).
+    bool startAgain(QString* error = nullptr) {
+        if (m_running) return true;
         const QString options =
             QStringLiteral("-c listen_addresses='' -k %1 -p %2 -c fsync=off -c max_connections=40")
                 .arg(m_dir->path())
                 .arg(kPort);
+        QString out;
         if (!runServerTool(QStringLiteral("pg_ctl"),
                            {QStringLiteral("-D"), dataDir(), QStringLiteral("-l"), logFile(),
                             QStringLiteral("-o"), options, QStringLiteral("-w"),
@@ -119,26 +156,7 @@ public:
         }
         m_running = true;
         watchPostmaster();
-        ::setenv("PGPASSFILE", QFile::encodeName(m_passFile).constData(), 1);
-        if (!psql(QStringLiteral("postgres"),
-                  {QStringLiteral("-c"),
-                   QStringLiteral("CREATE DATABASE %1").arg(QString::fromLatin1(kDatabase))},
-                  &out))
-            return failed(error, QStringLiteral("CREATE DATABASE failed: ") + out);
         return true;
-    }
-
-    void stop() {
-        if (m_running) {
-            QString out;
-            runServerTool(QStringLiteral("pg_ctl"),
-                          {QStringLiteral("-D"), dataDir(), QStringLiteral("-m"),
-                           QStringLiteral("fast"), QStringLiteral("-w"), QStringLiteral("stop")},
-                          &out);
-            m_running = false;
-            g_postmaster = 0;
-        }
-        m_dir.reset();
     }
 
     QString socketDir() const { return m_dir->path(); }
@@ -159,6 +177,16 @@ public:
     // Runs a program with the server's binaries first on the PATH (for scripts calling psql).
     bool runWithServerPath(const QString& program, const QStringList& args, QString* out) const {
         return run(program, args, out, m_bin);
+    }
+
+    // Runs scripts/pg-schema of the source tree on the database, as on a real server.
+    bool runSchemaScript(const QString& sourceDir, QString* out) const {
+        return runWithServerPath(
+            sourceDir + QStringLiteral("/scripts/pg-schema"),
+            {QStringLiteral("-h"), socketDir(), QStringLiteral("-p"), QString::number(kPort),
+             QStringLiteral("-U"), QString::fromLatin1(kRole), QStringLiteral("-d"),
+             QString::fromLatin1(kDatabase)},
+            out);
     }
 
 private:
@@ -232,5 +260,33 @@ private:
     std::unique_ptr<QTemporaryDir> m_dir;
     bool m_running = false;
 };
+
+// The body of main() for a test program on a private server with Kestrel's tables: reports the
+// program skipped (exit status 77) when the server binaries are missing; otherwise starts a
+// server, makes the tables with the source tree's scripts/pg-schema, runs `tests` on it and
+// stops it. Returns the exit status (that of `tests`, or 1 when the server could not be made).
+inline int runOnPrivateServer(const QString& sourceDir,
+                              const std::function<int(PostgresServer&)>& tests) {
+    if (PostgresServer::findBinDir().isEmpty()) {
+        std::printf(
+            "SKIPPED: the PostgreSQL server binaries (initdb, pg_ctl, postgres, psql) are not "
+            "installed, so the tests cannot start their server; scripts/setup installs them "
+            "(Debian package postgresql).\n");
+        return 77;
+    }
+    PostgresServer server;
+    QString error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "Cannot start the private PostgreSQL server: %s\n", qPrintable(error));
+        return 1;
+    }
+    if (!server.runSchemaScript(sourceDir, &error)) {
+        std::fprintf(stderr, "scripts/pg-schema failed: %s\n", qPrintable(error));
+        return 1;
+    }
+    const int result = tests(server);
+    server.stop();
+    return result;
+}
 
 }  // namespace postgres_test
